@@ -1,0 +1,53 @@
+// Counted sorting routines for the selection sort practice program.
+//
+// A list is a pointer to its first element plus its count `N`. The caller owns the storage;
+// these routines never allocate, free or resize it. An `N` of zero or less is an empty list.
+//
+// The sort is measured through two process-wide counters. They start at zero and are never
+// reset, so sorting twice adds up both sorts' counts. They are 64-bit so that one sort of any
+// `int`-sized list, which adds N(N - 1) compares, stays exact. Single-threaded: the counters are
+// plain integers, and two sorts running at once would race on them.
+#ifndef COUNTED_SORT_H_
+#define COUNTED_SORT_H_
+
+#include <cstdint>
+
+// Element comparisons made so far, by `compare` and by the sort's own inner steps.
+extern std::int64_t compareCount;
+// Element exchanges made so far, by `arrSwap`.
+extern std::int64_t swapCount;
+
+// Three-way comparison: 1 when a > b, -1 when a < b, 0 when equal.
+// Adds 1 to `compareCount` on every call, whatever the result.
+int compare(int a, int b);
+
+// Exchanges a[i] and a[j]; both indices must lie in the list.
+// Adds 1 to `swapCount` on every call, also when i == j (which leaves the list as it was).
+void arrSwap(int a[], int i, int j);
+
+// Writes every element in index order, each followed by ", " (the last one too), then a newline,
+// and flushes standard output. An empty list gives a lone newline. Counts nothing.
+void printArr(const int arr[], int N);
+
+// Sorts a[0..N-1] into non-increasing order (largest first) by selection: pass i puts the
+// leftmost largest value of a[i..N-1] at position i, so equal values keep their left-to-right
+// order of selection.
+//
+// Counts exactly what the textbook loop below would, for every list:
+//     for i in 0 .. N-2:  p = i
+//         for j in i+1 .. N-1:  compareCount += 1;  if compare(a[p], a[j]) == -1 then p = j
+//         if p != i then arrSwap(a, i, p)
+// that is, 2 compares per inner step (N(N - 1) in all) and one swap for each pass whose largest
+// value was not already in place (at most N - 1, none for a non-increasing list).
+//
+// With `debug` set, writes after every pass an empty line, "after pass #" and the 0-based pass
+// number on a line, and the whole list through `printArr`. Lists of one element or none have no
+// passes: nothing is counted or written.
+void selectionSortDescending(int a[], int N, bool debug);
+
+// True when arr[0..N-1] is in non-increasing order (equal neighbours pass; empty and one-element
+// lists are descending). Stops at the first rising pair. Reads only: counts nothing and changes
+// nothing, so it can check the sort independently of the measured work.
+bool isDescending(const int arr[], int N);
+
+#endif  // COUNTED_SORT_H_

@@ -1,0 +1,60 @@
+#include "counted_sort.h"
+
+#include <iostream>
+
+#include "leftmost_largest.h"
+
+std::int64_t compareCount = 0;
+std::int64_t swapCount = 0;
+
+void arrSwap(int a[], int i, int j) {
+  ++swapCount;
+  const int temp = a[i];
+  a[i] = a[j];
+  a[j] = temp;
+}
+
+bool isDescending(const int arr[], int N) {
+  // `i + 1 < N` rather than `i < N - 1`: no N, however negative, can overflow it.
+  for (int i = 0; i + 1 < N; ++i) {
+    if (arr[i] < arr[i + 1]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+int compare(int a, int b) {
+  ++compareCount;
+  if (a > b) {
+    return 1;
+  }
+  if (a < b) {
+    return -1;
+  }
+  return 0;
+}
+
+void printArr(const int arr[], int N) {
+  for (int k = 0; k < N; ++k) {
+    std::cout << arr[k] << ", ";
+  }
+  std::cout << std::endl;
+}
+
+void selectionSortDescending(int a[], int N, bool debug) {
+  const int startPosition = 0;
+  for (int i = startPosition; i + 1 < N; ++i) {
+    // The textbook scan of a[i+1..N-1] counts each of its steps twice: once for the step itself
+    // and once inside compare(). The fast scan below makes no calls, so the pass counts them here.
+    compareCount += 2 * static_cast<std::int64_t>(N - 1 - i);
+    const int swapPosition = leftmostLargest(a, i, N);
+    if (swapPosition != i) {
+      arrSwap(a, i, swapPosition);
+    }
+    if (debug) {
+      std::cout << "\nafter pass #" << i << std::endl;
+      printArr(a, N);
+    }
+  }
+}
