@@ -1,0 +1,227 @@
+#include "counted_sort.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "step_by_step_sort.h"
+#include "test_lists.h"
+
+namespace {
+
+struct Counts {
+  std::int64_t compares;
+  std::int64_t swaps;
+  bool operator==(const Counts&) const = default;
+};
+
+// What `work` adds to the counters, which are never reset.
+Counts countsAddedBy(const std::function<void()>& work) {
+  const Counts before{compareCount, swapCount};
+  work();
+  return {compareCount - before.compares, swapCount - before.swaps};
+}
+
+// Standard output while `work` runs, and what of it had been flushed when it returned.
+struct Output {
+  std::string written;
+  std::string flushed;
+};
+
+class RecordingBuffer : public std::stringbuf {
+ public:
+  std::string flushed;
+
+ protected:
+  int sync() override {
+    flushed = str();
+    return 0;
+  }
+};
+
+Output outputOf(const std::function<void()>& work) {
+  RecordingBuffer buffer;
+  std::streambuf* const original = std::cout.rdbuf(&buffer);
+  work();
+  std::cout.rdbuf(original);
+  return {buffer.str(), buffer.flushed};
+}
+
+TEST(CompareTest, ReturnsTheSignAndCountsEveryCall) {
+  struct Case {
+    int a, b, expected;
+  };
+  for (const Case& c : {Case{3, 3, 0}, Case{-5, 4, -1}, Case{2, 1, 1}, Case{INT_MIN, INT_MAX, -1},
+                        Case{INT_MAX, INT_MIN, 1}, Case{INT_MIN, INT_MIN, 0}}) {
+    SCOPED_TRACE(testing::Message() << "compare(" << c.a << ", " << c.b << ")");
+    int result = 99;
+    EXPECT_EQ(countsAddedBy([&] { result = compare(c.a, c.b); }), (Counts{1, 0}));
+    EXPECT_EQ(result, c.expected);
+  }
+}
+
+TEST(ArrSwapTest, ExchangesAndCountsEvenInPlace) {
+  std::vector<int> list{1, 2, 3};
+  EXPECT_EQ(countsAddedBy([&] { arrSwap(list.data(), 0, 2); }), (Counts{0, 1}));
+  EXPECT_EQ(list, (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(countsAddedBy([&] { arrSwap(list.data(), 2, 2); }), (Counts{0, 1}));
+  EXPECT_EQ(list, (std::vector<int>{3, 2, 1}));
+}
+
+TEST(PrintArrTest, WritesEveryElementWithItsSeparatorAndFlushes) {
+  struct Case {
+    std::vector<int> list;
+    int N;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, "\n"},
+      {{7}, 1, "7, \n"},
+      {{9, 5, 1}, 3, "9, 5, 1, \n"},
+      {{-5, 0, INT_MIN, INT_MAX}, 4, "-5, 0, -2147483648, 2147483647, \n"},
+      {{4, 2}, 1, "4, \n"},  // only the first N elements
+      {{4, 2}, -3, "\n"},
+      {{4, 2}, INT_MIN, "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    Output output;
+    EXPECT_EQ(countsAddedBy([&] { output = outputOf([&] { printArr(c.list.data(), c.N); }); }),
+              (Counts{0, 0}));
+    EXPECT_EQ(output.written, c.expected);
+    EXPECT_EQ(output.flushed, c.expected);
+  }
+}
+
+TEST(IsDescendingTest, AcceptsNonIncreasingListsOnly) {
+  struct Case {
+    std::vector<int> list;
+    int N;
+    bool expected;
+  };
+  const std::vector<Case> cases = {
+      {{}, 0, true},
+      {{1}, 1, true},
+      {{5, 4, 4, 1}, 4, true},
+      {{3, 3, 3}, 3, true},
+      {{INT_MAX, 0, INT_MIN}, 3, true},
+      {{9, 8, 10}, 3, false},
+      {{1, 2}, 2, false},
+      {{INT_MIN, INT_MAX}, 2, false},
+      {{1, 2}, 1, true},  // only the first N elements
+      {{1, 2}, -1, true},
+      {{1, 2}, INT_MIN, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.list) + " N=" + std::to_string(c.N));
+    const std::vector<int> original = c.list;
+    bool result = !c.expected;
+    EXPECT_EQ(countsAddedBy([&] { result = isDescending(c.list.data(), c.N); }), (Counts{0, 0}));
+    EXPECT_EQ(result, c.expected);
+    EXPECT_EQ(c.list, original);
+  }
+}
+
+TEST(SelectionSortDescendingTest, SortsAndCountsWorkedExamples) {
+  struct Case {
+    std::vector<int> list;
+    std::vector<int> sorted;
+    Counts counts;
+  };
+  const std::vector<Case> cases = {
+      {{5, 3, 8, 1, 9, 2}, {9, 8, 5, 3, 2, 1}, {30, 5}},
+      {{5, 4, 4, 1}, {5, 4, 4, 1}, {12, 0}},
+      {{1, 2, 3, 4, 5}, {5, 4, 3, 2, 1}, {20, 2}},
+      {{1, 3, 3}, {3, 3, 1}, {6, 2}},  // the leftmost 3 is chosen first
+      {{4, 1, 4, 2, 4}, {4, 4, 4, 2, 1}, {20, 2}},
+      {{1, 2}, {2, 1}, {2, 1}},
+      {{7}, {7}, {0, 0}},
+      {{}, {}, {0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.list));
+    std::vector<int> list = c.list;
+    Output output;
+    EXPECT_EQ(countsAddedBy([&] {
+                output = outputOf(
+                    [&] { selectionSortDescending(list.data(), int(list.size()), false); });
+              }),
+              c.counts);
+    EXPECT_EQ(list, c.sorted);
+    EXPECT_EQ(output.written, "");
+  }
+}
+
+TEST(SelectionSortDescendingTest, NoListBelowOneElementIsTouched) {
+  std::vector<int> list{2, 1, 3};
+  for (int N : {1, 0, -1, INT_MIN}) {
+    SCOPED_TRACE(N);
+    Output output;
+    EXPECT_EQ(countsAddedBy(
+                  [&] { output = outputOf([&] { selectionSortDescending(list.data(), N, true); }); }),
+              (Counts{0, 0}));
+    EXPECT_EQ(output.written, "");
+    EXPECT_EQ(list, (std::vector<int>{2, 1, 3}));
+  }
+}
+
+TEST(SelectionSortDescendingTest, TracesEveryPass) {
+  std::vector<int> list{1, 2, 3};
+  const Output output = outputOf([&] { selectionSortDescending(list.data(), 3, true); });
+  EXPECT_EQ(output.written, "\nafter pass #0\n3, 2, 1, \n\nafter pass #1\n3, 2, 1, \n");
+  EXPECT_EQ(output.flushed, output.written);
+}
+
+TEST(SelectionSortDescendingTest, CountersAccumulateOverSorts) {
+  std::vector<int> first{1, 2, 3, 4, 5};
+  std::vector<int> second{1, 2};
+  EXPECT_EQ(countsAddedBy([&] {
+              selectionSortDescending(first.data(), 5, false);
+              selectionSortDescending(second.data(), 2, false);
+            }),
+            (Counts{22, 3}));
+}
+
+// The fast sort against the textbook loop: same list, same counts, same trace, for every kind
+// of list and many lengths; and both against an ordinary sort.
+TEST(SelectionSortDescendingTest, MatchesTheStepByStepSortOnManyLists) {
+  std::mt19937 random(20261220);
+  for (const ListKind& kind : listKinds()) {
+    for (int length : interestingLengths()) {
+      SCOPED_TRACE(kind.name + ", length " + std::to_string(length));
+      const std::vector<int> original = kind.make(length, random);
+      const bool debug = length <= 300;  // the trace grows with the square of the length
+
+      std::vector<int> expected = original;
+      Output expectedOutput;
+      const Counts expectedCounts = countsAddedBy([&] {
+        expectedOutput =
+            outputOf([&] { stepByStepSelectionSortDescending(expected.data(), length, debug); });
+      });
+
+      std::vector<int> actual = original;
+      Output actualOutput;
+      const Counts actualCounts = countsAddedBy([&] {
+        actualOutput = outputOf([&] { selectionSortDescending(actual.data(), length, debug); });
+      });
+
+      std::vector<int> ordinary = original;
+      std::sort(ordinary.begin(), ordinary.end(), std::greater<>());
+      ASSERT_EQ(expected, ordinary);
+      ASSERT_EQ(actual, expected);
+      ASSERT_EQ(actualCounts, expectedCounts);
+      ASSERT_EQ(actualCounts.compares, std::int64_t{length} * std::max(length - 1, 0));
+      ASSERT_LE(actualCounts.swaps, std::max(length - 1, 0));
+      ASSERT_EQ(actualOutput.written, expectedOutput.written);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    throw std::runtime_error(std::string("cannot ") + what);
+  }
+}
+
+int memoryFile(const std::string& contents) {
+  const int fd = memfd_create("practice-run", 0);
+  check(fd >= 0, "create a memory file");
+  for (std::size_t done = 0; done < contents.size();) {
+    const ssize_t wrote = write(fd, contents.data() + done, contents.size() - done);
+    check(wrote > 0, "write a memory file");
+    done += static_cast<std::size_t>(wrote);
+  }
+  check(lseek(fd, 0, SEEK_SET) == 0, "rewind a memory file");
+  return fd;
+}
+
+std::string contentsOf(int fd) {
+  std::string contents;
+  check(lseek(fd, 0, SEEK_SET) == 0, "rewind a memory file");
+  char buffer[1 << 16];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) != 0;) {
+    check(got > 0, "read a memory file");
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
+  return contents;
+}
+
+// In the child between fork and exec: only async-signal-safe calls.
+[[noreturn]] void execute(const std::string& path, int in, int out, int err,
+                          const RunOptions& options) {
+  dup2(in, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  signal(SIGPIPE, options.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
+  if (options.addressSpaceLimit != 0) {
+    const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
+    setrlimit(RLIMIT_AS, &limit);
+  }
+  execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+  _exit(127);
+}
+
+}  // namespace
+
+ProgramRun runProgram(const std::string& path, const std::string& input,
+                      const RunOptions& options) {
+  const int in = memoryFile(input);
+  const int err = memoryFile("");
+  int out = -1;
+  switch (options.output) {
+    case StandardOutput::kCaptured:
+      out = memoryFile("");
+      break;
+    case StandardOutput::kFullDisk:
+      out = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      break;
+    case StandardOutput::kClosedPipe: {
+      int ends[2];
+      check(pipe2(ends, O_CLOEXEC) == 0, "make a pipe");
+      close(ends[0]);
+      out = ends[1];
+      break;
+    }
+  }
+  check(out >= 0, "open the output");
+
+  ProgramRun run;
+  run.startedBefore = std::time(nullptr);
+  const pid_t child = fork();
+  check(child >= 0, "fork");
+  if (child == 0) {
+    execute(path, in, out, err, options);
+  }
+  check(waitpid(child, &run.waitStatus, 0) == child, "wait for the program");
+  run.endedAfter = std::time(nullptr);
+
+  close(in);
+  if (options.output == StandardOutput::kCaptured) {
+    run.out = contentsOf(out);
+  } else {
+    close(out);
+  }
+  run.err = contentsOf(err);
+  return run;
+}
+
+std::string outputBeforeFirstRead(const std::string& path) {
+  int toProgram[2];
+  int fromProgram[2];
+  check(pipe2(toProgram, O_CLOEXEC) == 0 && pipe2(fromProgram, O_CLOEXEC) == 0, "make pipes");
+  const pid_t child = fork();
+  check(child >= 0, "fork");
+  if (child == 0) {
+    execute(path, toProgram[0], fromProgram[1], STDERR_FILENO, {});
+  }
+  close(toProgram[0]);
+  close(fromProgram[1]);
+
+  // The program writes its banner and prompt, then blocks reading: once nothing more arrives
+  // for a moment after the prompt, that is all it wrote before reading.
+  std::string seen;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd readable{fromProgram[0], POLLIN, 0};
+    const int timeout = seen.ends_with("N? ") ? 200 : 50;
+    if (poll(&readable, 1, timeout) <= 0) {
+      if (seen.ends_with("N? ")) {
+        break;
+      }
+      continue;
+    }
+    char buffer[4096];
+    const ssize_t got = read(fromProgram[0], buffer, sizeof buffer);
+    if (got <= 0) {
+      break;
+    }
+    seen.append(buffer, static_cast<std::size_t>(got));
+  }
+
+  check(write(toProgram[1], "2\n", 2) == 2, "answer the prompt");
+  close(toProgram[1]);
+  char buffer[4096];
+  while (read(fromProgram[0], buffer, sizeof buffer) > 0) {
+  }
+  close(fromProgram[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return seen;
+}
