@@ -1,1 +1,120 @@
-int main() { return 0; }
+// Time and counts of the counted selection sort against N, beside the textbook loop that makes
+// one counted call per step. Both sort a fresh copy of the same random list in each iteration.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "counted_sort.h"
+#include "leftmost_largest.h"
+#include "step_by_step_sort.h"
+
+namespace {
+
+using Sort = void (*)(int a[], int N, bool debug);
+
+std::vector<int> randomList(int N) {
+  std::mt19937 random(42);
+  std::uniform_int_distribution<int> value(1, N);
+  std::vector<int> list(N);
+  for (int& element : list) {
+    element = value(random);
+  }
+  return list;
+}
+
+// Sorts once, untimed, and fails the benchmark if the result or the counts are wrong.
+void checkOnce(benchmark::State& state, Sort sort, const std::vector<int>& original) {
+  std::vector<int> list = original;
+  const std::int64_t compares = compareCount;
+  const int N = static_cast<int>(list.size());
+  sort(list.data(), N, false);
+  std::vector<int> expected = original;
+  std::sort(expected.begin(), expected.end(), std::greater<>());
+  if (list != expected || compareCount - compares != std::int64_t{N} * (N - 1)) {
+    state.SkipWithError("the sort gave a wrong list or a wrong compare count");
+  }
+}
+
+void benchmarkSort(benchmark::State& state, Sort sort) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<int> original = randomList(N);
+  checkOnce(state, sort, original);
+
+  std::vector<int> list(N);
+  const std::int64_t compares = compareCount;
+  const std::int64_t swaps = swapCount;
+  for (auto _ : state) {
+    std::copy(original.begin(), original.end(), list.begin());  // N copies: noise beside N^2/2
+    sort(list.data(), N, false);
+    benchmark::DoNotOptimize(list.data());
+    benchmark::ClobberMemory();
+  }
+  const auto iterations = static_cast<double>(state.iterations());
+  state.counters["compares"] = static_cast<double>(compareCount - compares) / iterations;
+  state.counters["swaps"] = static_cast<double>(swapCount - swaps) / iterations;
+  // The scan reads N(N - 1)/2 elements after the first of each pass.
+  state.counters["scanned/ns"] =
+      benchmark::Counter(double(N) * (N - 1) / 2 * iterations / 1e9, benchmark::Counter::kIsRate);
+  state.SetComplexityN(N);
+}
+
+void BM_CountedSort(benchmark::State& state) {
+  benchmarkSort(state, selectionSortDescending);
+}
+void BM_StepByStepSort(benchmark::State& state) {
+  benchmarkSort(state, stepByStepSelectionSortDescending);
+}
+
+BENCHMARK(BM_CountedSort)
+    ->RangeMultiplier(2)
+    ->Range(1 << 8, 1 << 16)
+    ->Complexity(benchmark::oNSquared);
+BENCHMARK(BM_StepByStepSort)
+    ->RangeMultiplier(2)
+    ->Range(1 << 8, 1 << 16)
+    ->Complexity(benchmark::oNSquared);
+
+// One selection scan over a whole random list, for each implementation the CPU can run.
+void benchmarkScan(benchmark::State& state, const LeftmostLargestImplementation* implementation) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<int> list = randomList(N);
+  if (implementation->find(list.data(), 0, N) !=
+      std::max_element(list.begin(), list.end()) - list.begin()) {
+    state.SkipWithError("the scan found the wrong position");
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(implementation->find(list.data(), 0, N));
+  }
+  state.counters["scanned"] =
+      benchmark::Counter(double(N) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void registerScanBenchmarks() {
+  for (const LeftmostLargestImplementation& implementation :
+       runnableLeftmostLargestImplementations()) {
+    benchmark::RegisterBenchmark((std::string("BM_Scan/") + implementation.name).c_str(),
+                                 benchmarkScan, &implementation)
+        ->RangeMultiplier(4)
+        ->Range(1 << 6, 1 << 16);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  registerScanBenchmarks();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    return 1;
+  }
+  benchmark::AddCustomContext("selection scan",
+                              runnableLeftmostLargestImplementations().back().name);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

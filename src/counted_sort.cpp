@@ -1,5 +1,7 @@
 #include "counted_sort.h"
 
+#include <charconv>
+#include <cstddef>
 #include <iostream>
 
 #include "leftmost_largest.h"
@@ -36,9 +38,22 @@ int compare(int a, int b) {
 }
 
 void printArr(const int arr[], int N) {
+  // Formatted in a local buffer: a list line can hold millions of numbers, and one stream
+  // insertion per number and per separator would cost more than sorting a short list.
+  constexpr std::size_t kLongestElement = sizeof "-2147483648, " - 1;
+  char line[4096];
+  std::size_t used = 0;
   for (int k = 0; k < N; ++k) {
-    std::cout << arr[k] << ", ";
+    if (sizeof line - used < kLongestElement) {
+      std::cout.write(line, static_cast<std::streamsize>(used));
+      used = 0;
+    }
+    used =
+        static_cast<std::size_t>(std::to_chars(line + used, line + sizeof line, arr[k]).ptr - line);
+    line[used++] = ',';
+    line[used++] = ' ';
   }
+  std::cout.write(line, static_cast<std::streamsize>(used));
   std::cout << std::endl;
 }
 

@@ -20,17 +20,37 @@ int leftmostLargestScalar(const int a[], int first, int N) {
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
 #define LEFTMOST_LARGEST_VECTORS 1
 
-// The vector scan is written once, with GCC's vector extensions, and compiled for three widths:
-// SSE2 (every x86-64), AVX2 and AVX-512. Its helpers are always inlined into a wrapper that
+// The vector scan is written once, with GCC's vector extensions, and compiled for two widths:
+// SSE2, which every x86-64 has, and AVX2. (AVX-512 was measured too: the long passes that make
+// up most of a sort are bound by the L2 cache's bandwidth, where it ties with AVX2, and on short
+// passes its wider reductions made it slower.) Its helpers are always inlined into a wrapper that
 // enables the instruction set, so they never exist as calls that pass vectors by value; GCC's
 // note that such calls would change the ABI does not apply to them.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
 
-using Vector4 = int __attribute__((vector_size(16)));
-using Vector8 = int __attribute__((vector_size(32)));
-using Vector16 = int __attribute__((vector_size(64)));
+// GCC drops vector_size from an alias template that depends on its argument, hence one
+// specialisation per size.
+template <int bytes>
+struct IntVectorOf;
+template <>
+struct IntVectorOf<8> {
+  using type = int __attribute__((vector_size(8)));
+};
+template <>
+struct IntVectorOf<16> {
+  using type = int __attribute__((vector_size(16)));
+};
+template <>
+struct IntVectorOf<32> {
+  using type = int __attribute__((vector_size(32)));
+};
+template <int bytes>
+using IntVector = typename IntVectorOf<bytes>::type;
+
+using Vector4 = IntVector<16>;
+using Vector8 = IntVector<32>;
 
 template <typename Vector>
 constexpr int kLanes = sizeof(Vector) / sizeof(int);
@@ -47,6 +67,50 @@ template <typename Vector>
   return x > y ? x : y;
 }
 
+template <typename Vector>
+[[gnu::always_inline]] inline Vector smaller(const Vector& x, const Vector& y) {
+  return x < y ? x : y;
+}
+
+// 0, 1, 2, ... in the lanes.
+template <typename Vector>
+[[gnu::always_inline]] inline Vector laneNumbers() {
+  Vector numbers;
+  for (int lane = 0; lane < kLanes<Vector>; ++lane) {
+    numbers[lane] = lane;
+  }
+  return numbers;
+}
+
+// The largest (or smallest) lane, by folding the upper half of the vector onto the lower half.
+template <typename Vector>
+[[gnu::always_inline]] inline int largestLane(const Vector& v) {
+  if constexpr (kLanes<Vector> == 2) {
+    return v[0] > v[1] ? v[0] : v[1];
+  } else {
+    using Half = IntVector<sizeof(Vector) / 2>;
+    Half lower;
+    Half upper;
+    __builtin_memcpy(&lower, &v, sizeof lower);
+    __builtin_memcpy(&upper, reinterpret_cast<const char*>(&v) + sizeof lower, sizeof upper);
+    return largestLane(larger(lower, upper));
+  }
+}
+
+template <typename Vector>
+[[gnu::always_inline]] inline int smallestLane(const Vector& v) {
+  if constexpr (kLanes<Vector> == 2) {
+    return v[0] < v[1] ? v[0] : v[1];
+  } else {
+    using Half = IntVector<sizeof(Vector) / 2>;
+    Half lower;
+    Half upper;
+    __builtin_memcpy(&lower, &v, sizeof lower);
+    __builtin_memcpy(&upper, reinterpret_cast<const char*>(&v) + sizeof lower, sizeof upper);
+    return smallestLane(smaller(lower, upper));
+  }
+}
+
 // The largest value of each lane over `vectors` consecutive vectors starting at p, combined as a
 // tree so that the maxima do not wait for each other.
 template <typename Vector, int vectors>
@@ -55,19 +119,31 @@ template <typename Vector, int vectors>
     return load<Vector>(p);
   } else {
     constexpr int half = vectors / 2;
-    return larger(blockLargest<Vector, half>(p), blockLargest<Vector, half>(p + half * kLanes<Vector>));
+    return larger(blockLargest<Vector, half>(p),
+                  blockLargest<Vector, half>(p + half * kLanes<Vector>));
   }
 }
 
-// Scans a[first..N-1], at least one block long, a block of `vectors` vectors at a time, and
-// returns the start of the first block that holds the largest value; stores that value in
-// `largest`. Each lane keeps its own largest value and the first block where it appeared, so the
-// scan needs no branch and no horizontal step until the end. A last, partial block is read as
-// the block that ends at N: it overlaps the one before, which is harmless, since it can only be
-// chosen by holding a value larger than everything before it.
+// The first place of `value` in the block of `vectors` vectors at p, which must hold it. Each
+// lane keeps the first offset where it saw the value, so there is no branch per vector.
 template <typename Vector, int vectors>
-[[gnu::always_inline]] inline int firstBlockHoldingLargest(const int a[], int first, int N,
-                                                           int& largest) {
+[[gnu::always_inline]] inline int firstPlaceInBlock(const int* p, int value) {
+  const Vector wanted = Vector{} + value;
+  const Vector lanes = laneNumbers<Vector>();
+  Vector first = Vector{} + INT_MAX;
+  for (int v = vectors - 1; v >= 0; --v) {  // backwards: the earliest match is written last
+    first = load<Vector>(p + v * kLanes<Vector>) == wanted ? lanes + v * kLanes<Vector> : first;
+  }
+  return smallestLane(first);
+}
+
+// The leftmost largest of a[first..N-1], which is at least one block long, scanned a block of
+// `vectors` vectors at a time. Each lane keeps its own largest value and the first block where
+// it appeared, so the scan needs no branch and no horizontal step until the end. A last, partial
+// block is read as the block that ends at N: it overlaps the one before, which is harmless,
+// since it can only be chosen by holding a value larger than everything before it.
+template <typename Vector, int vectors>
+[[gnu::always_inline]] inline int leftmostLargestByBlocks(const int a[], int first, int N) {
   constexpr int blockLength = vectors * kLanes<Vector>;
   Vector laneLargest = Vector{} + INT_MIN;
   Vector laneBlock = Vector{} + first;  // right even when every value is INT_MIN
@@ -84,36 +160,24 @@ template <typename Vector, int vectors>
   if (start < N) {
     take(N - blockLength);
   }
-  largest = laneLargest[0];
-  for (int lane = 1; lane < kLanes<Vector>; ++lane) {
-    largest = laneLargest[lane] > largest ? laneLargest[lane] : largest;
-  }
-  int firstBlock = INT_MAX;
-  for (int lane = 0; lane < kLanes<Vector>; ++lane) {
-    if (laneLargest[lane] == largest && laneBlock[lane] < firstBlock) {
-      firstBlock = laneBlock[lane];
-    }
-  }
-  return firstBlock;
+  const int largest = largestLane(laneLargest);
+  const int firstBlock =
+      smallestLane(laneLargest == Vector{} + largest ? laneBlock : Vector{} + INT_MAX);
+  return firstBlock + firstPlaceInBlock<Vector, vectors>(a + firstBlock, largest);
 }
 
-// Finds the block that first holds the largest value, then the value's first place in it.
 template <typename Vector>
 [[gnu::always_inline]] inline int leftmostLargestVector(const int a[], int first, int N) {
-  constexpr int vectorsPerBlock = 16;  // long enough to hide the per-block bookkeeping
-  int largest;
-  int position;
+  // Blocks of 128 elements: long enough to hide the per-block bookkeeping, short enough that
+  // the search for the value inside the chosen block stays cheap.
+  constexpr int vectorsPerBlock = 128 / kLanes<Vector>;
   if (N - first >= vectorsPerBlock * kLanes<Vector>) {
-    position = firstBlockHoldingLargest<Vector, vectorsPerBlock>(a, first, N, largest);
-  } else if (N - first >= kLanes<Vector>) {
-    position = firstBlockHoldingLargest<Vector, 1>(a, first, N, largest);
-  } else {
-    return leftmostLargestScalar(a, first, N);
+    return leftmostLargestByBlocks<Vector, vectorsPerBlock>(a, first, N);
   }
-  while (a[position] != largest) {
-    ++position;
+  if (N - first >= kLanes<Vector>) {
+    return leftmostLargestByBlocks<Vector, 1>(a, first, N);
   }
-  return position;
+  return leftmostLargestScalar(a, first, N);
 }
 
 int leftmostLargestSse2(const int a[], int first, int N) {
@@ -122,10 +186,6 @@ int leftmostLargestSse2(const int a[], int first, int N) {
 
 [[gnu::target("avx2")]] int leftmostLargestAvx2(const int a[], int first, int N) {
   return leftmostLargestVector<Vector8>(a, first, N);
-}
-
-[[gnu::target("avx512f")]] int leftmostLargestAvx512(const int a[], int first, int N) {
-  return leftmostLargestVector<Vector16>(a, first, N);
 }
 
 }  // namespace
@@ -140,9 +200,6 @@ std::vector<LeftmostLargestImplementation> findRunnableImplementations() {
   runnable.push_back({"sse2", leftmostLargestSse2});
   if (__builtin_cpu_supports("avx2")) {
     runnable.push_back({"avx2", leftmostLargestAvx2});
-  }
-  if (__builtin_cpu_supports("avx512f")) {
-    runnable.push_back({"avx512", leftmostLargestAvx512});
   }
 #endif
   return runnable;

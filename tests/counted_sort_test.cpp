@@ -149,11 +149,11 @@ TEST(SelectionSortDescendingTest, SortsAndCountsWorkedExamples) {
     SCOPED_TRACE(testing::PrintToString(c.list));
     std::vector<int> list = c.list;
     Output output;
-    EXPECT_EQ(countsAddedBy([&] {
-                output = outputOf(
-                    [&] { selectionSortDescending(list.data(), int(list.size()), false); });
-              }),
-              c.counts);
+    EXPECT_EQ(
+        countsAddedBy([&] {
+          output = outputOf([&] { selectionSortDescending(list.data(), int(list.size()), false); });
+        }),
+        c.counts);
     EXPECT_EQ(list, c.sorted);
     EXPECT_EQ(output.written, "");
   }
@@ -164,8 +164,9 @@ TEST(SelectionSortDescendingTest, NoListBelowOneElementIsTouched) {
   for (int N : {1, 0, -1, INT_MIN}) {
     SCOPED_TRACE(N);
     Output output;
-    EXPECT_EQ(countsAddedBy(
-                  [&] { output = outputOf([&] { selectionSortDescending(list.data(), N, true); }); }),
+    EXPECT_EQ(countsAddedBy([&] {
+                output = outputOf([&] { selectionSortDescending(list.data(), N, true); });
+              }),
               (Counts{0, 0}));
     EXPECT_EQ(output.written, "");
     EXPECT_EQ(list, (std::vector<int>{2, 1, 3}));

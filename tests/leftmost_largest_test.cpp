@@ -32,8 +32,8 @@ TEST(LeftmostLargestTest, EveryImplementationFindsTheFirstOfTheLargest) {
           if (first < 0 || first >= length) {
             continue;
           }
-          SCOPED_TRACE(testing::Message() << implementation.name << ", " << kind.name
-                                          << ", length " << length << ", from " << first);
+          SCOPED_TRACE(testing::Message() << implementation.name << ", " << kind.name << ", length "
+                                          << length << ", from " << first);
           const auto expected = std::max_element(list.begin() + first, list.end()) - list.begin();
           ASSERT_EQ(implementation.find(list.data(), first, length), expected);
         }

@@ -86,8 +86,8 @@ void expectPredicted(const ProgramRun& run, int N) {
 
 TEST(PracticeRunTest, WritesTheRunThatItsSeedDetermines) {
   const std::vector<std::pair<std::string, int>> answers = {
-      {"6\n", 6},        {"8", 8},     {"64\n", 64},       {"  17 \n", 17},     {"+5\n", 5},
-      {"3abc\n", 3},     {"2 9\n", 2}, {"1000\n", 1000},   {"", 64},            {"  \n\t\n", 64},
+      {"6\n", 6},    {"8", 8},     {"64\n", 64},     {"  17 \n", 17}, {"+5\n", 5},
+      {"3abc\n", 3}, {"2 9\n", 2}, {"1000\n", 1000}, {"", 64},        {"  \n\t\n", 64},
   };
   for (const auto& [answer, N] : answers) {
     SCOPED_TRACE("answer \"" + answer + "\"");
@@ -124,23 +124,24 @@ std::string emptyRun(const std::string& N, const std::string& figures) {
 
 // Runs whose list holds one value or none print the same bytes every time.
 TEST(PracticeRunTest, RunsWithoutChoiceAreExact) {
-  const std::string zero = emptyRun("0", "Log(N) = -inf\nNLog(N) = -nan\nN^2 = 0\n(N-1)^2 = 1\n"
-                                         "N(N-1)/2 = 0\n");
+  const std::string zero = emptyRun("0",
+                                    "Log(N) = -inf\nNLog(N) = -nan\nN^2 = 0\n(N-1)^2 = 1\n"
+                                    "N(N-1)/2 = 0\n");
   const std::string lowest = emptyRun("-2147483648",
                                       "Log(N) = -nan\nNLog(N) = -nan\nN^2 = 4611686018427387904\n"
                                       "(N-1)^2 = 4611686022722355201\n"
                                       "N(N-1)/2 = 2305843010287435776\n");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"1\n", kOpening +
-                  "\nOur original list of numbers (unsorted):\n1, \n\nOur Selection Sorted "
-                  "numbers:\n1, \n\nResults:\nNumber of elements (N) = 1\nLog(N) = 0\n"
-                  "NLog(N) = 0\nN^2 = 1\n(N-1)^2 = 0\nN(N-1)/2 = 0\nNumber of compares = 0\n"
-                  "Number of swaps = 0\n"},
+      {"1\n", kOpening + "\nOur original list of numbers (unsorted):\n1, \n\nOur Selection Sorted "
+                         "numbers:\n1, \n\nResults:\nNumber of elements (N) = 1\nLog(N) = 0\n"
+                         "NLog(N) = 0\nN^2 = 1\n(N-1)^2 = 0\nN(N-1)/2 = 0\nNumber of compares = 0\n"
+                         "Number of swaps = 0\n"},
       {"0\n", zero},
       {"abc\n", zero},  // not a number: the extraction stores 0
       {"-\n", zero},
-      {"-3\n", emptyRun("-3", "Log(N) = -nan\nNLog(N) = -nan\nN^2 = 9\n(N-1)^2 = 16\n"
-                              "N(N-1)/2 = 6\n")},
+      {"-3\n", emptyRun("-3",
+                        "Log(N) = -nan\nNLog(N) = -nan\nN^2 = 9\n(N-1)^2 = 16\n"
+                        "N(N-1)/2 = 6\n")},
       {"-2147483648\n", lowest},
       {"-99999999999\n", lowest},  // below the int range: the extraction clamps it
   };
@@ -202,8 +203,8 @@ TEST(PracticeRunTest, AListThatDoesNotFitInMemoryIsRefused) {
     const ProgramRun run = runProgram(kProgram, answer, options);
     EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus;
     EXPECT_EQ(run.out, kOpening);
-    EXPECT_EQ(run.err, "selection-sort-practice: not enough memory for a list of " + N +
-                           " numbers\n");
+    EXPECT_EQ(run.err,
+              "selection-sort-practice: not enough memory for a list of " + N + " numbers\n");
   }
 #endif
 }

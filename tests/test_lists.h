@@ -28,7 +28,9 @@ inline const std::vector<ListKind>& listKinds() {
       {"random 1..N",
        [](int length, std::mt19937& random) { return uniformList(length, random, 1, length); }},
       {"random over all ints",
-       [](int length, std::mt19937& random) { return uniformList(length, random, INT_MIN, INT_MAX); }},
+       [](int length, std::mt19937& random) {
+         return uniformList(length, random, INT_MIN, INT_MAX);
+       }},
       {"few distinct",
        [](int length, std::mt19937& random) { return uniformList(length, random, 1, 3); }},
       {"extremes only",
