@@ -57,9 +57,9 @@ void benchmarkSort(benchmark::State& state, Sort sort) {
   const auto iterations = static_cast<double>(state.iterations());
   state.counters["compares"] = static_cast<double>(compareCount - compares) / iterations;
   state.counters["swaps"] = static_cast<double>(swapCount - swaps) / iterations;
-  // The scan reads N(N - 1)/2 elements after the first of each pass.
-  state.counters["scanned/ns"] =
-      benchmark::Counter(double(N) * (N - 1) / 2 * iterations / 1e9, benchmark::Counter::kIsRate);
+  // The passes together scan N(N - 1)/2 elements after the first of each; G/s is per ns.
+  state.counters["scanned"] =
+      benchmark::Counter(double(N) * (N - 1) / 2 * iterations, benchmark::Counter::kIsRate);
   state.SetComplexityN(N);
 }
 
