@@ -17,12 +17,32 @@ namespace {
 
 using Sort = void (*)(int a[], int N, bool debug);
 
-std::vector<int> randomList(int N) {
+std::vector<int> randomList(int N, int highest) {
   std::mt19937 random(42);
-  std::uniform_int_distribution<int> value(1, N);
+  std::uniform_int_distribution<int> value(1, highest);
   std::vector<int> list(N);
   for (int& element : list) {
     element = value(random);
+  }
+  return list;
+}
+
+std::vector<int> randomList(int N) {
+  return randomList(N, N);
+}
+
+// Orders that a careless scan could handle worse than a random list.
+enum class Order { kRandom, kAscending, kDescending, kAllEqual, kFewDistinct };
+
+std::vector<int> listInOrder(int N, Order order) {
+  std::vector<int> list(N);
+  for (int k = 0; k < N; ++k) {
+    list[k] = order == Order::kAscending ? k + 1 : order == Order::kDescending ? N - k : 7;
+  }
+  if (order == Order::kRandom) {
+    list = randomList(N);
+  } else if (order == Order::kFewDistinct) {
+    list = randomList(N, 3);
   }
   return list;
 }
@@ -40,9 +60,9 @@ void checkOnce(benchmark::State& state, Sort sort, const std::vector<int>& origi
   }
 }
 
-void benchmarkSort(benchmark::State& state, Sort sort) {
+void benchmarkSort(benchmark::State& state, Sort sort, Order order = Order::kRandom) {
   const int N = static_cast<int>(state.range(0));
-  const std::vector<int> original = randomList(N);
+  const std::vector<int> original = listInOrder(N, order);
   checkOnce(state, sort, original);
 
   std::vector<int> list(N);
@@ -70,6 +90,16 @@ void BM_StepByStepSort(benchmark::State& state) {
   benchmarkSort(state, stepByStepSelectionSortDescending);
 }
 
+// The counted sort at one N on each order; its scan has no branch that depends on the values.
+void BM_CountedSortByOrder(benchmark::State& state) {
+  const auto order = static_cast<Order>(state.range(1));
+  static const char* const kNames[] = {"random", "ascending", "descending", "all equal",
+                                       "few distinct"};
+  state.SetLabel(kNames[static_cast<int>(order)]);
+  benchmarkSort(state, selectionSortDescending, order);
+}
+
+BENCHMARK(BM_CountedSortByOrder)->ArgsProduct({{1 << 15}, {0, 1, 2, 3, 4}});
 BENCHMARK(BM_CountedSort)
     ->RangeMultiplier(2)
     ->Range(1 << 8, 1 << 16)

@@ -17,21 +17,25 @@ extern std::int64_t compareCount;
 // Element exchanges made so far, by `arrSwap`.
 extern std::int64_t swapCount;
 
-// Three-way comparison: 1 when a > b, -1 when a < b, 0 when equal.
-// Adds 1 to `compareCount` on every call, whatever the result.
-int compare(int a, int b);
-
 // Exchanges a[i] and a[j]; both indices must lie in the list.
 // Adds 1 to `swapCount` on every call, also when i == j (which leaves the list as it was).
 void arrSwap(int a[], int i, int j);
+
+// True when arr[0..N-1] is in non-increasing order (equal neighbours pass; empty and one-element
+// lists are descending). Stops at the first rising pair. Reads only: counts nothing and changes
+// nothing, so it can check the sort independently of the measured work.
+bool isDescending(const int arr[], int N);
+
+// Three-way comparison: 1 when a > b, -1 when a < b, 0 when equal.
+// Adds 1 to `compareCount` on every call, whatever the result.
+int compare(int a, int b);
 
 // Writes every element in index order, each followed by ", " (the last one too), then a newline,
 // and flushes standard output. An empty list gives a lone newline. Counts nothing.
 void printArr(const int arr[], int N);
 
-// Sorts a[0..N-1] into non-increasing order (largest first) by selection: pass i puts the
-// leftmost largest value of a[i..N-1] at position i, so equal values keep their left-to-right
-// order of selection.
+// Sorts a[0..N-1] into non-increasing order (largest first) by selection: pass i exchanges the
+// leftmost largest value of a[i..N-1] into position i (of equal largest values, the leftmost).
 //
 // Counts exactly what the textbook loop below would, for every list:
 //     for i in 0 .. N-2:  p = i
@@ -44,10 +48,5 @@ void printArr(const int arr[], int N);
 // number on a line, and the whole list through `printArr`. Lists of one element or none have no
 // passes: nothing is counted or written.
 void selectionSortDescending(int a[], int N, bool debug);
-
-// True when arr[0..N-1] is in non-increasing order (equal neighbours pass; empty and one-element
-// lists are descending). Stops at the first rising pair. Reads only: counts nothing and changes
-// nothing, so it can check the sort independently of the measured work.
-bool isDescending(const int arr[], int N);
 
 #endif  // COUNTED_SORT_H_
