@@ -17,10 +17,12 @@ int leftmostLargestScalar(const int a[], int first, int N) {
 
 }  // namespace
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// Other compilers and processors get the scalar loop alone.
+#if defined(__GNUC__) && defined(__x86_64__)
 #define LEFTMOST_LARGEST_VECTORS 1
 
-// The vector scan is written once, with GCC's vector extensions, and compiled for two widths:
+// The vector scan is written once, with the vector extensions that GCC and Clang share, and
+// compiled for two widths:
 // SSE2, which every x86-64 has, and AVX2. (AVX-512 was measured too: the long passes that make
 // up most of a sort are bound by the L2 cache's bandwidth, where it ties with AVX2, and on short
 // passes its wider reductions made it slower.) Its helpers are always inlined into a wrapper that
@@ -137,6 +139,17 @@ template <typename Vector, int vectors>
   return smallestLane(first);
 }
 
+// Takes the block at a[start]: each lane whose largest value there beats its largest so far
+// keeps the new value and this block's start. Strictly: of equal values, the earlier block stays.
+template <typename Vector, int vectors>
+[[gnu::always_inline]] inline void takeBlock(const int a[], int start, Vector& laneLargest,
+                                             Vector& laneBlock) {
+  const Vector block = blockLargest<Vector, vectors>(a + start);
+  const Vector rises = block > laneLargest;
+  laneLargest = rises ? block : laneLargest;
+  laneBlock = rises ? Vector{} + start : laneBlock;
+}
+
 // The leftmost largest of a[first..N-1], which is at least one block long, scanned a block of
 // `vectors` vectors at a time. Each lane keeps its own largest value and the first block where
 // it appeared, so the scan needs no branch and no horizontal step until the end. A last, partial
@@ -147,18 +160,12 @@ template <typename Vector, int vectors>
   constexpr int blockLength = vectors * kLanes<Vector>;
   Vector laneLargest = Vector{} + INT_MIN;
   Vector laneBlock = Vector{} + first;  // right even when every value is INT_MIN
-  auto take = [&](int start) [[gnu::always_inline]] {
-    const Vector block = blockLargest<Vector, vectors>(a + start);
-    const Vector rises = block > laneLargest;  // strictly: earlier blocks win ties
-    laneLargest = rises ? block : laneLargest;
-    laneBlock = rises ? Vector{} + start : laneBlock;
-  };
   int start = first;
   for (; N - start >= blockLength; start += blockLength) {
-    take(start);
+    takeBlock<Vector, vectors>(a, start, laneLargest, laneBlock);
   }
   if (start < N) {
-    take(N - blockLength);
+    takeBlock<Vector, vectors>(a, N - blockLength, laneLargest, laneBlock);
   }
   const int largest = largestLane(laneLargest);
   const int firstBlock =
