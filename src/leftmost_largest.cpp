@@ -22,12 +22,11 @@ int leftmostLargestScalar(const int a[], int first, int N) {
 #define LEFTMOST_LARGEST_VECTORS 1
 
 // The vector scan is written once, with the vector extensions that GCC and Clang share, and
-// compiled for two widths:
-// SSE2, which every x86-64 has, and AVX2. (AVX-512 was measured too: the long passes that make
-// up most of a sort are bound by the L2 cache's bandwidth, where it ties with AVX2, and on short
-// passes its wider reductions made it slower.) Its helpers are always inlined into a wrapper that
-// enables the instruction set, so they never exist as calls that pass vectors by value; GCC's
-// note that such calls would change the ABI does not apply to them.
+// compiled for two widths: SSE2, which every x86-64 has, and AVX2. (AVX-512 was measured too: the
+// long passes that make up most of a sort are bound by the L2 cache's bandwidth, where it ties
+// with AVX2, and on short passes its wider reductions made it slower.) The helpers are always
+// inlined into a wrapper that enables the instruction set, so they never exist as calls that
+// pass vectors by value; the compiler's note that such calls would change the ABI does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace {
