@@ -36,6 +36,10 @@ namespace {
 template <int bytes>
 struct IntVectorOf;
 template <>
+struct IntVectorOf<4> {
+  using type = int;  // one lane
+};
+template <>
 struct IntVectorOf<8> {
   using type = int __attribute__((vector_size(8)));
 };
@@ -83,31 +87,38 @@ template <typename Vector>
   return numbers;
 }
 
-// The largest (or smallest) lane, by folding the upper half of the vector onto the lower half.
+template <typename Vector>
+struct Halves {
+  IntVector<sizeof(Vector) / 2> lower;
+  IntVector<sizeof(Vector) / 2> upper;
+};
+
+template <typename Vector>
+[[gnu::always_inline]] inline Halves<Vector> halves(const Vector& v) {
+  Halves<Vector> split;
+  __builtin_memcpy(&split.lower, &v, sizeof split.lower);
+  __builtin_memcpy(&split.upper, reinterpret_cast<const char*>(&v) + sizeof split.lower,
+                   sizeof split.upper);
+  return split;
+}
+
+// The largest (or smallest) lane, by folding the upper half onto the lower half down to one lane.
 template <typename Vector>
 [[gnu::always_inline]] inline int largestLane(const Vector& v) {
-  if constexpr (kLanes<Vector> == 2) {
-    return v[0] > v[1] ? v[0] : v[1];
+  if constexpr (kLanes<Vector> == 1) {
+    return v;
   } else {
-    using Half = IntVector<sizeof(Vector) / 2>;
-    Half lower;
-    Half upper;
-    __builtin_memcpy(&lower, &v, sizeof lower);
-    __builtin_memcpy(&upper, reinterpret_cast<const char*>(&v) + sizeof lower, sizeof upper);
+    const auto [lower, upper] = halves(v);
     return largestLane(larger(lower, upper));
   }
 }
 
 template <typename Vector>
 [[gnu::always_inline]] inline int smallestLane(const Vector& v) {
-  if constexpr (kLanes<Vector> == 2) {
-    return v[0] < v[1] ? v[0] : v[1];
+  if constexpr (kLanes<Vector> == 1) {
+    return v;
   } else {
-    using Half = IntVector<sizeof(Vector) / 2>;
-    Half lower;
-    Half upper;
-    __builtin_memcpy(&lower, &v, sizeof lower);
-    __builtin_memcpy(&upper, reinterpret_cast<const char*>(&v) + sizeof lower, sizeof upper);
+    const auto [lower, upper] = halves(v);
     return smallestLane(smaller(lower, upper));
   }
 }
