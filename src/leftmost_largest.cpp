@@ -150,32 +150,44 @@ template <typename Vector, int vectors>
 }
 
 // Takes the block at a[start]: each lane whose largest value there beats its largest so far
-// keeps the new value and this block's start. Strictly: of equal values, the earlier block stays.
-template <typename Vector, int vectors>
+// keeps the new value and this block's start. Of equal values the block further left must win:
+// scanning forwards that is the one taken first, scanning backwards the one taken last.
+template <typename Vector, int vectors, bool backwards>
 [[gnu::always_inline]] inline void takeBlock(const int a[], int start, Vector& laneLargest,
                                              Vector& laneBlock) {
   const Vector block = blockLargest<Vector, vectors>(a + start);
-  const Vector rises = block > laneLargest;
+  const Vector rises = backwards ? block >= laneLargest : block > laneLargest;
   laneLargest = rises ? block : laneLargest;
   laneBlock = rises ? Vector{} + start : laneBlock;
 }
 
 // The leftmost largest of a[first..N-1], which is at least one block long, scanned a block of
-// `vectors` vectors at a time. Each lane keeps its own largest value and the first block where
-// it appeared, so the scan needs no branch and no horizontal step until the end. A last, partial
-// block is read as the block that ends at N: it overlaps the one before, which is harmless,
-// since it can only be chosen by holding a value larger than everything before it.
-template <typename Vector, int vectors>
+// `vectors` vectors at a time, forwards or backwards. Each lane keeps its own largest value and
+// the leftmost block where it appeared, so the scan needs no branch and no horizontal step until
+// the end. The last, partial block is read as a whole block flush with the end of the range
+// (N forwards, `first` backwards). It overlaps the block before it, which is harmless: it can
+// only be chosen for a value that is new, or for a copy further left.
+template <typename Vector, int vectors, bool backwards>
 [[gnu::always_inline]] inline int leftmostLargestByBlocks(const int a[], int first, int N) {
   constexpr int blockLength = vectors * kLanes<Vector>;
   Vector laneLargest = Vector{} + INT_MIN;
   Vector laneBlock = Vector{} + first;  // right even when every value is INT_MIN
-  int start = first;
-  for (; N - start >= blockLength; start += blockLength) {
-    takeBlock<Vector, vectors>(a, start, laneLargest, laneBlock);
-  }
-  if (start < N) {
-    takeBlock<Vector, vectors>(a, N - blockLength, laneLargest, laneBlock);
+  if constexpr (backwards) {
+    int start = N - blockLength;
+    for (; start >= first; start -= blockLength) {
+      takeBlock<Vector, vectors, true>(a, start, laneLargest, laneBlock);
+    }
+    if (start + blockLength > first) {
+      takeBlock<Vector, vectors, true>(a, first, laneLargest, laneBlock);
+    }
+  } else {
+    int start = first;
+    for (; N - start >= blockLength; start += blockLength) {
+      takeBlock<Vector, vectors, false>(a, start, laneLargest, laneBlock);
+    }
+    if (start < N) {
+      takeBlock<Vector, vectors, false>(a, N - blockLength, laneLargest, laneBlock);
+    }
   }
   const int largest = largestLane(laneLargest);
   const int firstBlock =
@@ -183,16 +195,19 @@ template <typename Vector, int vectors>
   return firstBlock + firstPlaceInBlock<Vector, vectors>(a + firstBlock, largest);
 }
 
+// Blocks of 128 elements: long enough to hide the per-block bookkeeping, short enough that the
+// search for the value inside the chosen block stays cheap. The direction alternates with the
+// parity of `first`, so that in a sort each pass begins where the one before ended, on elements
+// still in the L1 cache, instead of on the ones read longest ago.
 template <typename Vector>
 [[gnu::always_inline]] inline int leftmostLargestVector(const int a[], int first, int N) {
-  // Blocks of 128 elements: long enough to hide the per-block bookkeeping, short enough that
-  // the search for the value inside the chosen block stays cheap.
   constexpr int vectorsPerBlock = 128 / kLanes<Vector>;
   if (N - first >= vectorsPerBlock * kLanes<Vector>) {
-    return leftmostLargestByBlocks<Vector, vectorsPerBlock>(a, first, N);
+    return first % 2 == 0 ? leftmostLargestByBlocks<Vector, vectorsPerBlock, false>(a, first, N)
+                          : leftmostLargestByBlocks<Vector, vectorsPerBlock, true>(a, first, N);
   }
   if (N - first >= kLanes<Vector>) {
-    return leftmostLargestByBlocks<Vector, 1>(a, first, N);
+    return leftmostLargestByBlocks<Vector, 1, false>(a, first, N);
   }
   return leftmostLargestScalar(a, first, N);
 }

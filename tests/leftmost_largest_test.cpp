@@ -28,7 +28,9 @@ TEST(LeftmostLargestTest, EveryImplementationFindsTheFirstOfTheLargest) {
     for (const ListKind& kind : listKinds()) {
       for (int length : interestingLengths()) {
         const std::vector<int> list = kind.make(length, random);
-        for (int first : {0, 1, 2, 3, 5, 7, 13, length / 2, length - 17, length - 1}) {
+        // Starts of both parities (both directions), and ranges just past whole blocks.
+        for (int first : {0, 1, 2, 3, 5, 7, 13, length / 2, length - 257, length - 130,
+                          length - 129, length - 127, length - 17, length - 1}) {
           if (first < 0 || first >= length) {
             continue;
           }
@@ -42,20 +44,25 @@ TEST(LeftmostLargestTest, EveryImplementationFindsTheFirstOfTheLargest) {
   }
 }
 
-// The scan reads a block at a time and its last block overlaps the one before; a largest value
-// placed at each position of such a list must still be found at its first place.
+// The scan reads a block at a time, forwards from an even start and backwards from an odd one,
+// and its last block overlaps the one before; a largest value at each position of such a range
+// must be found, and a copy of it further right must not win.
 TEST(LeftmostLargestTest, FindsTheLargestAtEveryPosition) {
   for (const LeftmostLargestImplementation& implementation :
        runnableLeftmostLargestImplementations()) {
-    for (int length : {17, 257, 300}) {
-      for (int place = 0; place < length; ++place) {
-        SCOPED_TRACE(testing::Message()
-                     << implementation.name << ", length " << length << ", largest at " << place);
-        std::vector<int> list(length, INT_MIN);
-        list[place] = INT_MAX;
-        ASSERT_EQ(implementation.find(list.data(), 0, length), place);
-        list.back() = INT_MAX;  // a later copy must not win
-        ASSERT_EQ(implementation.find(list.data(), 0, length), place);
+    for (int first : {0, 1}) {
+      for (int length : {17, 257, 300}) {
+        for (int place = first; place < length; ++place) {
+          SCOPED_TRACE(testing::Message() << implementation.name << ", from " << first
+                                          << ", length " << length << ", largest at " << place);
+          std::vector<int> list(length, INT_MIN);
+          list[place] = INT_MAX;
+          ASSERT_EQ(implementation.find(list.data(), first, length), place);
+          list.back() = INT_MAX;
+          ASSERT_EQ(implementation.find(list.data(), first, length), place);
+          list[first] = INT_MAX;  // and the leftmost copy wins from the start
+          ASSERT_EQ(implementation.find(list.data(), first, length), first);
+        }
       }
     }
   }
