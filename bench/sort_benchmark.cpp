@@ -2,7 +2,10 @@
 // one counted call per step. Both sort a fresh copy of the same random list in each iteration.
 #include <benchmark/benchmark.h>
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -123,6 +126,44 @@ void benchmarkScan(benchmark::State& state, const LeftmostLargestImplementation*
   state.counters["scanned"] =
       benchmark::Counter(double(N) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
+
+#if defined(__GNUC__) && defined(__x86_64__)
+// The ceiling for a scan: the largest value alone, four AVX2 maxima in flight, no positions kept.
+// Whatever the memory it reads from delivers, this takes.
+[[gnu::target("avx2")]] int largestValueOnly(const int* p, int N) {
+  const auto* vectors = reinterpret_cast<const __m256i*>(p);
+  __m256i largest0 = _mm256_set1_epi32(INT_MIN);
+  __m256i largest1 = largest0;
+  __m256i largest2 = largest0;
+  __m256i largest3 = largest0;
+  for (int v = 0; N - 8 * v >= 32; v += 4) {
+    largest0 = _mm256_max_epi32(largest0, _mm256_loadu_si256(vectors + v));
+    largest1 = _mm256_max_epi32(largest1, _mm256_loadu_si256(vectors + v + 1));
+    largest2 = _mm256_max_epi32(largest2, _mm256_loadu_si256(vectors + v + 2));
+    largest3 = _mm256_max_epi32(largest3, _mm256_loadu_si256(vectors + v + 3));
+  }
+  const __m256i all =
+      _mm256_max_epi32(_mm256_max_epi32(largest0, largest1), _mm256_max_epi32(largest2, largest3));
+  alignas(32) int lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), all);
+  return *std::max_element(lanes, lanes + 8);
+}
+
+void BM_BareMaximum(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<int> list = randomList(N);
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("no AVX2 on this CPU");
+    return;
+  }
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(largestValueOnly(list.data(), N));
+  }
+  state.counters["scanned"] =
+      benchmark::Counter(double(N) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareMaximum)->RangeMultiplier(4)->Range(1 << 6, 1 << 16);
+#endif
 
 void registerScanBenchmarks() {
   for (const LeftmostLargestImplementation& implementation :
