@@ -1,5 +1,6 @@
 // Console driver: one practice run of the counted selection sort, from the prompt to the check.
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>

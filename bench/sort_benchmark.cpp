@@ -38,14 +38,20 @@ std::vector<int> randomList(int N) {
 enum class Order { kRandom, kAscending, kDescending, kAllEqual, kFewDistinct };
 
 std::vector<int> listInOrder(int N, Order order) {
+  switch (order) {
+    case Order::kRandom:
+      return randomList(N);
+    case Order::kFewDistinct:
+      return randomList(N, 3);
+    case Order::kAllEqual:
+      return std::vector<int>(N, 7);
+    case Order::kAscending:
+    case Order::kDescending:
+      break;
+  }
   std::vector<int> list(N);
   for (int k = 0; k < N; ++k) {
-    list[k] = order == Order::kAscending ? k + 1 : order == Order::kDescending ? N - k : 7;
-  }
-  if (order == Order::kRandom) {
-    list = randomList(N);
-  } else if (order == Order::kFewDistinct) {
-    list = randomList(N, 3);
+    list[k] = order == Order::kAscending ? k + 1 : N - k;
   }
   return list;
 }
