@@ -54,6 +54,18 @@ Output outputOf(const std::function<void()>& work) {
   return {buffer.str(), buffer.flushed};
 }
 
+// Both: what `work` adds to the counters and what it writes.
+struct Observed {
+  Counts counts;
+  Output output;
+};
+
+Observed observe(const std::function<void()>& work) {
+  Observed observed;
+  observed.counts = countsAddedBy([&] { observed.output = outputOf(work); });
+  return observed;
+}
+
 TEST(CompareTest, ReturnsTheSignAndCountsEveryCall) {
   struct Case {
     int a, b, expected;
@@ -92,11 +104,10 @@ TEST(PrintArrTest, WritesEveryElementWithItsSeparatorAndFlushes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
-    Output output;
-    EXPECT_EQ(countsAddedBy([&] { output = outputOf([&] { printArr(c.list.data(), c.N); }); }),
-              (Counts{0, 0}));
-    EXPECT_EQ(output.written, c.expected);
-    EXPECT_EQ(output.flushed, c.expected);
+    const Observed run = observe([&] { printArr(c.list.data(), c.N); });
+    EXPECT_EQ(run.counts, (Counts{0, 0}));
+    EXPECT_EQ(run.output.written, c.expected);
+    EXPECT_EQ(run.output.flushed, c.expected);
   }
 }
 
@@ -148,14 +159,11 @@ TEST(SelectionSortDescendingTest, SortsAndCountsWorkedExamples) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.list));
     std::vector<int> list = c.list;
-    Output output;
-    EXPECT_EQ(
-        countsAddedBy([&] {
-          output = outputOf([&] { selectionSortDescending(list.data(), int(list.size()), false); });
-        }),
-        c.counts);
+    const Observed run =
+        observe([&] { selectionSortDescending(list.data(), int(list.size()), false); });
+    EXPECT_EQ(run.counts, c.counts);
     EXPECT_EQ(list, c.sorted);
-    EXPECT_EQ(output.written, "");
+    EXPECT_EQ(run.output.written, "");
   }
 }
 
@@ -163,12 +171,9 @@ TEST(SelectionSortDescendingTest, NoListBelowOneElementIsTouched) {
   std::vector<int> list{2, 1, 3};
   for (int N : {1, 0, -1, INT_MIN}) {
     SCOPED_TRACE(N);
-    Output output;
-    EXPECT_EQ(countsAddedBy([&] {
-                output = outputOf([&] { selectionSortDescending(list.data(), N, true); });
-              }),
-              (Counts{0, 0}));
-    EXPECT_EQ(output.written, "");
+    const Observed run = observe([&] { selectionSortDescending(list.data(), N, true); });
+    EXPECT_EQ(run.counts, (Counts{0, 0}));
+    EXPECT_EQ(run.output.written, "");
     EXPECT_EQ(list, (std::vector<int>{2, 1, 3}));
   }
 }
@@ -201,26 +206,19 @@ TEST(SelectionSortDescendingTest, MatchesTheStepByStepSortOnManyLists) {
       const bool debug = length <= 300;  // the trace grows with the square of the length
 
       std::vector<int> expected = original;
-      Output expectedOutput;
-      const Counts expectedCounts = countsAddedBy([&] {
-        expectedOutput =
-            outputOf([&] { stepByStepSelectionSortDescending(expected.data(), length, debug); });
-      });
-
+      const Observed model =
+          observe([&] { stepByStepSelectionSortDescending(expected.data(), length, debug); });
       std::vector<int> actual = original;
-      Output actualOutput;
-      const Counts actualCounts = countsAddedBy([&] {
-        actualOutput = outputOf([&] { selectionSortDescending(actual.data(), length, debug); });
-      });
+      const Observed fast = observe([&] { selectionSortDescending(actual.data(), length, debug); });
 
       std::vector<int> ordinary = original;
       std::sort(ordinary.begin(), ordinary.end(), std::greater<>());
       ASSERT_EQ(expected, ordinary);
       ASSERT_EQ(actual, expected);
-      ASSERT_EQ(actualCounts, expectedCounts);
-      ASSERT_EQ(actualCounts.compares, std::int64_t{length} * std::max(length - 1, 0));
-      ASSERT_LE(actualCounts.swaps, std::max(length - 1, 0));
-      ASSERT_EQ(actualOutput.written, expectedOutput.written);
+      ASSERT_EQ(fast.counts, model.counts);
+      ASSERT_EQ(fast.counts.compares, std::int64_t{length} * std::max(length - 1, 0));
+      ASSERT_LE(fast.counts.swaps, std::max(length - 1, 0));
+      ASSERT_EQ(fast.output.written, model.output.written);
     }
   }
 }
