@@ -1,18 +1,75 @@
 // Console driver: one practice run of the counted selection sort, from the prompt to the check.
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <new>
+#include <string_view>
 #include <vector>
 
 #include "counted_sort.h"
+#include "progress_line.h"
 
 namespace {
 
-constexpr const char* kProgram = "selection-sort-practice";
+constexpr std::string_view kProgram = "selection-sort-practice";
+
+// Writes "selection-sort-practice: <what>" on a line of standard error and ends the run with
+// status 1. Allocates nothing, so it serves when memory has run out too. Standard output is
+// flushed at every line end and after the prompt, so nothing written before is lost.
+[[noreturn]] void fail(std::string_view what) {
+  char line[256];
+  std::size_t length = 0;
+  for (const std::string_view part : {kProgram, std::string_view(": "), what}) {
+    const std::size_t room = sizeof line - 1 - length;
+    const std::size_t taken = part.size() < room ? part.size() : room;
+    std::memcpy(line + length, part.data(), taken);
+    length += taken;
+  }
+  line[length++] = '\n';
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t wrote = write(STDERR_FILENO, line + done, length - done);
+    if (wrote <= 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(wrote);
+  }
+  std::_Exit(EXIT_FAILURE);
+}
+
+// What a failed allocation reports. While the list is made it names the list and its size.
+char memoryFailure[96] = "out of memory";
+
+// Every allocation, the program's and the runtime's on its behalf (stream buffers, the list),
+// goes through operator new, which calls this before anything is thrown.
+void onMemoryExhausted() {
+  fail(memoryFailure);
+}
+
+void nameTheListInMemoryFailures(int N) {
+  constexpr std::string_view before = "not enough memory for a list of ";
+  constexpr std::string_view after = " numbers";
+  char* end = memoryFailure;
+  end = std::copy(before.begin(), before.end(), end);
+  end = std::to_chars(end, memoryFailure + sizeof memoryFailure, N).ptr;
+  end = std::copy(after.begin(), after.end(), end);
+  *end = '\0';
+}
+
+// Output that cannot be written (a full disk, a pipe whose reader has gone) ends the run at once:
+// a run whose output was lost must neither look like a success nor go on sorting for nobody.
+void checkOutput() {
+  if (!std::cout) {
+    fail("could not write the output to standard output");
+  }
+}
 
 // Writes `label` and `value` on a line of their own.
 template <typename Value>
@@ -39,44 +96,38 @@ void showResults(int N) {
 }  // namespace
 
 int main() {
+  std::set_new_handler(onMemoryExhausted);  // first: the next line allocates the stream buffers
   std::ios::sync_with_stdio(false);  // only iostreams write here; the prompt still flushes on read
 
   std::cout << "Selection Sort Descending (PRACTICE)" << std::endl;
+  checkOutput();
   std::srand(static_cast<std::uint32_t>(std::time(nullptr)));
   int N = 64;  // kept when the input ends before an answer
-  std::cout << "N? ";
+  std::cout << "N? " << std::flush;
+  checkOutput();
   std::cin >> N;
 
   // N of zero or less, typed or left by an answer that is not a number, is an empty list.
-  const std::size_t length = N > 0 ? static_cast<std::size_t>(N) : 0;
-  std::vector<int> randomCase;
-  try {
-    randomCase.resize(length);
-  } catch (const std::bad_alloc&) {
-    std::cout.flush();
-    std::cerr << kProgram << ": not enough memory for a list of " << N << " numbers" << std::endl;
-    return EXIT_FAILURE;
-  }
+  nameTheListInMemoryFailures(N);
+  std::vector<int> randomCase(N > 0 ? static_cast<std::size_t>(N) : 0);
+  std::strcpy(memoryFailure, "out of memory");
   for (int& value : randomCase) {
     value = std::rand() % N + 1;
   }
 
   std::cout << "\nOur original list of numbers (unsorted):" << std::endl;
   printArr(randomCase.data(), N);
-  selectionSortDescending(randomCase.data(), N, false);
+  checkOutput();
+  selectionSortDescending(randomCase.data(), N, false, startProgressLine());
+  endProgressLine();
   std::cout << "\nOur Selection Sorted numbers:" << std::endl;
   printArr(randomCase.data(), N);
+  checkOutput();
 
   showResults(N);
   if (!isDescending(randomCase.data(), N)) {
     std::cout << "ERROR: it looks like that array is not in descending order!" << std::endl;
   }
-
-  // A run whose output was lost (a full disk, a closed pipe) must not look like a success.
-  std::cout.flush();
-  if (!std::cout) {
-    std::cerr << kProgram << ": could not write the output to standard output" << std::endl;
-    return EXIT_FAILURE;
-  }
+  checkOutput();
   return 0;
 }

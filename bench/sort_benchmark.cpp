@@ -2,19 +2,22 @@
 // one counted call per step. Both sort a fresh copy of the same random list in each iteration.
 #include <benchmark/benchmark.h>
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "counted_sort.h"
 #include "leftmost_largest.h"
 #include "step_by_step_sort.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -84,8 +87,10 @@ void benchmarkSort(benchmark::State& state, Sort sort, Order order = Order::kRan
     benchmark::ClobberMemory();
   }
   const auto iterations = static_cast<double>(state.iterations());
-  state.counters["compares"] = static_cast<double>(compareCount - compares) / iterations;
-  state.counters["swaps"] = static_cast<double>(swapCount - swaps) / iterations;
+  state.counters["compares"] = benchmark::Counter(static_cast<double>(compareCount - compares),
+                                                  benchmark::Counter::kAvgIterations);
+  state.counters["swaps"] = benchmark::Counter(static_cast<double>(swapCount - swaps),
+                                               benchmark::Counter::kAvgIterations);
   // The passes together scan N(N - 1)/2 elements after the first of each; G/s is per ns.
   state.counters["scanned"] =
       benchmark::Counter(double(N) * (N - 1) / 2 * iterations, benchmark::Counter::kIsRate);
@@ -118,16 +123,18 @@ BENCHMARK(BM_StepByStepSort)
     ->Range(1 << 8, 1 << 16)
     ->Complexity(benchmark::oNSquared);
 
-// One selection scan over a whole random list, for each implementation the CPU can run.
-void benchmarkScan(benchmark::State& state, const LeftmostLargestImplementation* implementation) {
+// One selection scan over a whole random list, for each implementation the CPU can run and in
+// each direction.
+void benchmarkScan(benchmark::State& state, const LeftmostLargestImplementation* implementation,
+                   ScanDirection direction) {
   const int N = static_cast<int>(state.range(0));
   const std::vector<int> list = randomList(N);
-  if (implementation->find(list.data(), 0, N) !=
+  if (implementation->find(list.data(), 0, N, direction) !=
       std::max_element(list.begin(), list.end()) - list.begin()) {
     state.SkipWithError("the scan found the wrong position");
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(implementation->find(list.data(), 0, N));
+    benchmark::DoNotOptimize(implementation->find(list.data(), 0, N, direction));
   }
   state.counters["scanned"] =
       benchmark::Counter(double(N) * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -174,10 +181,14 @@ BENCHMARK(BM_BareMaximum)->RangeMultiplier(4)->Range(1 << 6, 1 << 16);
 void registerScanBenchmarks() {
   for (const LeftmostLargestImplementation& implementation :
        runnableLeftmostLargestImplementations()) {
-    benchmark::RegisterBenchmark((std::string("BM_Scan/") + implementation.name).c_str(),
-                                 benchmarkScan, &implementation)
-        ->RangeMultiplier(4)
-        ->Range(1 << 6, 1 << 16);
+    for (const auto& [direction, name] : {std::pair{ScanDirection::kForwards, "forwards"},
+                                          std::pair{ScanDirection::kBackwards, "backwards"}}) {
+      benchmark::RegisterBenchmark(
+          (std::string("BM_Scan/") + implementation.name + "/" + name).c_str(), benchmarkScan,
+          &implementation, direction)
+          ->RangeMultiplier(4)
+          ->Range(1 << 6, 1 << 16);
+    }
   }
 }
 
@@ -189,8 +200,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;
   }
-  benchmark::AddCustomContext("selection scan",
-                              runnableLeftmostLargestImplementations().back().name);
+  benchmark::AddCustomContext("selection scan", chosenLeftmostLargestImplementation().name);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

@@ -49,4 +49,12 @@ void printArr(const int arr[], int N);
 // passes: nothing is counted or written.
 void selectionSortDescending(int a[], int N, bool debug);
 
+// Called after every pass with the inner steps done so far and the steps of the whole sort,
+// N(N - 1)/2: the share of the work done, since later passes are shorter than earlier ones.
+using AfterPass = void (*)(std::int64_t stepsDone, std::int64_t stepsInAll);
+
+// The same sort, with the same counts and trace, calling `afterPass` (unless it is null) after
+// every pass and after its trace. For a caller that wants to follow a long sort.
+void selectionSortDescending(int a[], int N, bool debug, AfterPass afterPass);
+
 #endif  // COUNTED_SORT_H_

@@ -58,18 +58,33 @@ void printArr(const int arr[], int N) {
 }
 
 void selectionSortDescending(int a[], int N, bool debug) {
+  selectionSortDescending(a, N, debug, nullptr);
+}
+
+void selectionSortDescending(int a[], int N, bool debug, AfterPass afterPass) {
   const int startPosition = 0;
+  const std::int64_t stepsInAll = N > 1 ? std::int64_t{N} * (N - 1) / 2 : 0;
+  std::int64_t stepsDone = 0;
   for (int i = startPosition; i + 1 < N; ++i) {
     // The textbook scan of a[i+1..N-1] counts each of its steps twice: once for the step itself
     // and once inside compare(). The fast scan below makes no calls, so the pass counts them here.
-    compareCount += 2 * static_cast<std::int64_t>(N - 1 - i);
-    const int swapPosition = leftmostLargest(a, i, N);
+    const int steps = N - 1 - i;
+    compareCount += 2 * std::int64_t{steps};
+    // Passes alternate direction, so that each begins on the elements the one before read last,
+    // which are still in the L1 cache, instead of on those read longest ago.
+    const ScanDirection direction =
+        i % 2 == 0 ? ScanDirection::kForwards : ScanDirection::kBackwards;
+    const int swapPosition = leftmostLargest(a, i, N, direction);
     if (swapPosition != i) {
       arrSwap(a, i, swapPosition);
     }
     if (debug) {
       std::cout << "\nafter pass #" << i << std::endl;
       printArr(a, N);
+    }
+    stepsDone += steps;
+    if (afterPass != nullptr) {
+      afterPass(stepsDone, stepsInAll);
     }
   }
 }

@@ -1,14 +1,24 @@
 #include "leftmost_largest.h"
 
 #include <climits>
-#include <vector>
+#include <cstddef>
+#include <iterator>
 
 namespace {
 
-int leftmostLargestScalar(const int a[], int first, int N) {
-  int position = first;
-  for (int k = first + 1; k < N; ++k) {
-    if (a[k] > a[position]) {  // strictly: an equal value keeps the leftmost choice
+int leftmostLargestScalar(const int a[], int first, int N, ScanDirection direction) {
+  if (direction == ScanDirection::kForwards) {
+    int position = first;
+    for (int k = first + 1; k < N; ++k) {
+      if (a[k] > a[position]) {  // strictly: an equal value further right does not win
+        position = k;
+      }
+    }
+    return position;
+  }
+  int position = N - 1;
+  for (int k = N - 2; k >= first; --k) {
+    if (a[k] >= a[position]) {  // an equal value further left does win
       position = k;
     }
   }
@@ -17,14 +27,18 @@ int leftmostLargestScalar(const int a[], int first, int N) {
 
 }  // namespace
 
-// Other compilers and processors get the scalar loop alone.
-#if defined(__GNUC__) && defined(__x86_64__)
+// GCC and Clang on x86-64 and aarch64 get the vector scan, unless the build turns it off; other
+// compilers and processors get the scalar loop alone.
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__)) && \
+    !defined(LEFTMOST_LARGEST_SCALAR_ONLY)
 #define LEFTMOST_LARGEST_VECTORS 1
 
 // The vector scan is written once, with the vector extensions that GCC and Clang share, and
-// compiled for two widths: SSE2, which every x86-64 has, and AVX2. (AVX-512 was measured too: the
-// long passes that make up most of a sort are bound by the L2 cache's bandwidth, where it ties
-// with AVX2, and on short passes its wider reductions made it slower.) The helpers are always
+// compiled for 128-bit vectors (SSE2, which every x86-64 has; SSE4.1, which adds a signed 32-bit
+// maximum; NEON, which every aarch64 has) and for 256-bit AVX2. AVX-512 is left out on purpose:
+// the long passes that make up most of a sort are bound by the L2 cache's bandwidth, where it
+// measured no faster than AVX2, and on short passes its wider reductions made it slower. The
+// helpers are always
 // inlined into a wrapper that enables the instruction set, so they never exist as calls that
 // pass vectors by value; the compiler's note that such calls would change the ABI does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -196,59 +210,86 @@ template <typename Vector, int vectors, bool backwards>
 }
 
 // Blocks of 128 elements: long enough to hide the per-block bookkeeping, short enough that the
-// search for the value inside the chosen block stays cheap. The direction alternates with the
-// parity of `first`, so that in a sort each pass begins where the one before ended, on elements
-// still in the L1 cache, instead of on the ones read longest ago.
+// search for the value inside the chosen block stays cheap. A range shorter than a block is read
+// forwards a vector at a time whatever the direction: it fits in the L1 cache either way.
 template <typename Vector>
-[[gnu::always_inline]] inline int leftmostLargestVector(const int a[], int first, int N) {
+[[gnu::always_inline]] inline int leftmostLargestVector(const int a[], int first, int N,
+                                                        ScanDirection direction) {
   constexpr int vectorsPerBlock = 128 / kLanes<Vector>;
   if (N - first >= vectorsPerBlock * kLanes<Vector>) {
-    return first % 2 == 0 ? leftmostLargestByBlocks<Vector, vectorsPerBlock, false>(a, first, N)
-                          : leftmostLargestByBlocks<Vector, vectorsPerBlock, true>(a, first, N);
+    return direction == ScanDirection::kForwards
+               ? leftmostLargestByBlocks<Vector, vectorsPerBlock, false>(a, first, N)
+               : leftmostLargestByBlocks<Vector, vectorsPerBlock, true>(a, first, N);
   }
   if (N - first >= kLanes<Vector>) {
     return leftmostLargestByBlocks<Vector, 1, false>(a, first, N);
   }
-  return leftmostLargestScalar(a, first, N);
+  return leftmostLargestScalar(a, first, N, direction);
 }
 
-int leftmostLargestSse2(const int a[], int first, int N) {
-  return leftmostLargestVector<Vector4>(a, first, N);
+#if defined(__x86_64__)
+int leftmostLargestSse2(const int a[], int first, int N, ScanDirection direction) {
+  return leftmostLargestVector<Vector4>(a, first, N, direction);
 }
 
-[[gnu::target("avx2")]] int leftmostLargestAvx2(const int a[], int first, int N) {
-  return leftmostLargestVector<Vector8>(a, first, N);
+[[gnu::target("sse4.1")]] int leftmostLargestSse41(const int a[], int first, int N,
+                                                   ScanDirection direction) {
+  return leftmostLargestVector<Vector4>(a, first, N, direction);
 }
+
+[[gnu::target("avx2")]] int leftmostLargestAvx2(const int a[], int first, int N,
+                                                ScanDirection direction) {
+  return leftmostLargestVector<Vector8>(a, first, N, direction);
+}
+#else
+int leftmostLargestNeon(const int a[], int first, int N, ScanDirection direction) {
+  return leftmostLargestVector<Vector4>(a, first, N, direction);
+}
+#endif
 
 }  // namespace
 #endif
 
 namespace {
 
-std::vector<LeftmostLargestImplementation> findRunnableImplementations() {
-  std::vector<LeftmostLargestImplementation> runnable{{"scalar", leftmostLargestScalar}};
-#ifdef LEFTMOST_LARGEST_VECTORS
+// A fixed table, so that choosing allocates nothing: on x86-64 each CPU that has an instruction
+// set here also has the ones before it, so the runnable implementations are always a prefix.
+constexpr LeftmostLargestImplementation kImplementations[] = {
+    {"scalar", leftmostLargestScalar},
+#if defined(LEFTMOST_LARGEST_VECTORS) && defined(__x86_64__)
+    {"sse2", leftmostLargestSse2},
+    {"sse4.1", leftmostLargestSse41},
+    {"avx2", leftmostLargestAvx2},
+#elif defined(LEFTMOST_LARGEST_VECTORS)
+    {"neon", leftmostLargestNeon},  // part of every aarch64, so never checked for
+#endif
+};
+
+std::size_t countRunnable() {
+#if defined(LEFTMOST_LARGEST_VECTORS) && defined(__x86_64__)
   __builtin_cpu_init();
-  runnable.push_back({"sse2", leftmostLargestSse2});
-  if (__builtin_cpu_supports("avx2")) {
-    runnable.push_back({"avx2", leftmostLargestAvx2});
+  if (!__builtin_cpu_supports("sse4.1")) {
+    return 2;
+  }
+  if (!__builtin_cpu_supports("avx2")) {
+    return 3;
   }
 #endif
-  return runnable;
-}
-
-const std::vector<LeftmostLargestImplementation>& runnableImplementations() {
-  static const std::vector<LeftmostLargestImplementation> runnable = findRunnableImplementations();
-  return runnable;
+  return std::size(kImplementations);
 }
 
 }  // namespace
 
 std::span<const LeftmostLargestImplementation> runnableLeftmostLargestImplementations() {
-  return runnableImplementations();
+  static const std::size_t runnable = countRunnable();
+  return {kImplementations, runnable};
 }
 
-int leftmostLargest(const int a[], int first, int N) {
-  static const auto find = runnableImplementations().back().find;
-  return find(a, first, N);
+const LeftmostLargestImplementation& chosenLeftmostLargestImplementation() {
+  return runnableLeftmostLargestImplementations().back();
+}
+
+int leftmostLargest(const int a[], int first, int N, ScanDirection direction) {
+  static const auto find = chosenLeftmostLargestImplementation().find;
+  return find(a, first, N, direction);
 }

@@ -4,23 +4,84 @@
 
 #include <algorithm>
 #include <climits>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 #include "test_lists.h"
 
 namespace {
 
-TEST(LeftmostLargestTest, TheScalarLoopIsAlwaysThereAndTheChosenOneIsLast) {
+constexpr ScanDirection kDirections[] = {ScanDirection::kForwards, ScanDirection::kBackwards};
+
+const char* nameOf(ScanDirection direction) {
+  return direction == ScanDirection::kForwards ? "forwards" : "backwards";
+}
+
+#if defined(__x86_64__) && defined(__linux__)
+// Whether the kernel lists `flag` among the CPU's features.
+bool cpuInfoHasFlag(const std::string& flag) {
+  std::ifstream cpuInfo("/proc/cpuinfo");
+  for (std::string line; std::getline(cpuInfo, line);) {
+    if (line.starts_with("flags")) {
+      std::istringstream flags(line.substr(line.find(':') + 1));
+      for (std::string word; flags >> word;) {
+        if (word == flag) {
+          return true;
+        }
+      }
+      return false;
+    }
+  }
+  return false;
+}
+#endif
+
+// The implementation the dispatch must choose, worked out from what the kernel says of the CPU,
+// not from the compiler's CPU detection that the dispatch itself uses.
+std::string implementationTheCpuCalls() {
+#if defined(LEFTMOST_LARGEST_SCALAR_ONLY) || !defined(__GNUC__)
+  return "scalar";
+#elif defined(__x86_64__) && defined(__linux__)
+  return cpuInfoHasFlag("avx2") ? "avx2" : cpuInfoHasFlag("sse4_1") ? "sse4.1" : "sse2";
+#elif defined(__aarch64__) && defined(__linux__)
+  return (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0 ? "neon" : "no NEON on an aarch64 CPU?";
+#else
+  return "scalar";
+#endif
+}
+
+TEST(LeftmostLargestTest, ChoosesTheWidestImplementationTheCpuHas) {
   const auto implementations = runnableLeftmostLargestImplementations();
   ASSERT_FALSE(implementations.empty());
   EXPECT_STREQ(implementations.front().name, "scalar");
-  const std::vector<int> list{1, 9, 3, 9};
-  EXPECT_EQ(leftmostLargest(list.data(), 0, 4), implementations.back().find(list.data(), 0, 4));
+  EXPECT_EQ(chosenLeftmostLargestImplementation().name, implementationTheCpuCalls());
+  EXPECT_EQ(&chosenLeftmostLargestImplementation(), &implementations.back());
 }
 
-// Every implementation the CPU can run, against std::max_element (which also picks the first of
-// equal largest values), from many starting points of many lists.
+// leftmostLargest() itself, on a list where only a scan that reads every element in the right
+// order gets every range right.
+TEST(LeftmostLargestTest, TheDispatchedScanFindsTheFirstOfTheLargest) {
+  std::mt19937 random(3);
+  const std::vector<int> list = uniformList(1000, random, 1, 50);
+  for (const ScanDirection direction : kDirections) {
+    for (int first = 0; first < 1000; first += 7) {
+      SCOPED_TRACE(testing::Message() << nameOf(direction) << " from " << first);
+      const auto expected = std::max_element(list.begin() + first, list.end()) - list.begin();
+      ASSERT_EQ(leftmostLargest(list.data(), first, 1000, direction), expected);
+    }
+  }
+}
+
+// Every implementation the CPU can run, in both directions, against std::max_element (which also
+// picks the first of equal largest values), from many starting points of many lists.
 TEST(LeftmostLargestTest, EveryImplementationFindsTheFirstOfTheLargest) {
   std::mt19937 random(7);
   for (const LeftmostLargestImplementation& implementation :
@@ -28,40 +89,45 @@ TEST(LeftmostLargestTest, EveryImplementationFindsTheFirstOfTheLargest) {
     for (const ListKind& kind : listKinds()) {
       for (int length : interestingLengths()) {
         const std::vector<int> list = kind.make(length, random);
-        // Starts of both parities (both directions), and ranges just past whole blocks.
+        // Ranges of whole blocks, and just past and short of them.
         for (int first : {0, 1, 2, 3, 5, 7, 13, length / 2, length - 257, length - 130,
                           length - 129, length - 127, length - 17, length - 1}) {
           if (first < 0 || first >= length) {
             continue;
           }
-          SCOPED_TRACE(testing::Message() << implementation.name << ", " << kind.name << ", length "
-                                          << length << ", from " << first);
           const auto expected = std::max_element(list.begin() + first, list.end()) - list.begin();
-          ASSERT_EQ(implementation.find(list.data(), first, length), expected);
+          for (const ScanDirection direction : kDirections) {
+            SCOPED_TRACE(testing::Message()
+                         << implementation.name << " " << nameOf(direction) << ", " << kind.name
+                         << ", length " << length << ", from " << first);
+            ASSERT_EQ(implementation.find(list.data(), first, length, direction), expected);
+          }
         }
       }
     }
   }
 }
 
-// The scan reads a block at a time, forwards from an even start and backwards from an odd one,
-// and its last block overlaps the one before; a largest value at each position of such a range
-// must be found, and a copy of it further right must not win.
+// The scan reads a block at a time and its last block overlaps the one before; a largest value
+// at each position of such a range must be found, and a copy of it further right must not win.
 TEST(LeftmostLargestTest, FindsTheLargestAtEveryPosition) {
   for (const LeftmostLargestImplementation& implementation :
        runnableLeftmostLargestImplementations()) {
-    for (int first : {0, 1}) {
-      for (int length : {17, 257, 300}) {
-        for (int place = first; place < length; ++place) {
-          SCOPED_TRACE(testing::Message() << implementation.name << ", from " << first
-                                          << ", length " << length << ", largest at " << place);
-          std::vector<int> list(length, INT_MIN);
-          list[place] = INT_MAX;
-          ASSERT_EQ(implementation.find(list.data(), first, length), place);
-          list.back() = INT_MAX;
-          ASSERT_EQ(implementation.find(list.data(), first, length), place);
-          list[first] = INT_MAX;  // and the leftmost copy wins from the start
-          ASSERT_EQ(implementation.find(list.data(), first, length), first);
+    for (const ScanDirection direction : kDirections) {
+      for (int first : {0, 1}) {
+        for (int length : {17, 257, 300}) {
+          for (int place = first; place < length; ++place) {
+            SCOPED_TRACE(testing::Message()
+                         << implementation.name << " " << nameOf(direction) << ", from " << first
+                         << ", length " << length << ", largest at " << place);
+            std::vector<int> list(length, INT_MIN);
+            list[place] = INT_MAX;
+            ASSERT_EQ(implementation.find(list.data(), first, length, direction), place);
+            list.back() = INT_MAX;
+            ASSERT_EQ(implementation.find(list.data(), first, length, direction), place);
+            list[first] = INT_MAX;  // and the leftmost copy wins from the start
+            ASSERT_EQ(implementation.find(list.data(), first, length, direction), first);
+          }
         }
       }
     }
