@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -31,28 +34,73 @@ std::string listLine(const std::vector<int>& list) {
   return line + "\n";
 }
 
-// The whole output of a run that read `N` and seeded the generator with `seed`. The sorted
-// list and the swap count come from a plain selection sort on std::max_element, which is
-// independent of the program's own scan.
-std::string expectedRun(int N, unsigned seed) {
+// The list a run that read `N` and seeded the generator with `seed` has made.
+std::vector<int> expectedList(int N, unsigned seed) {
   std::srand(seed);
   std::vector<int> list(N > 0 ? N : 0);
   for (int& value : list) {
     value = std::rand() % N + 1;
   }
-  std::vector<int> sorted = list;
+  return list;
+}
+
+// What such a run writes up to the sort.
+std::string expectedOpening(int N, unsigned seed) {
+  return kOpening + "\nOur original list of numbers (unsorted):\n" +
+         listLine(expectedList(N, seed));
+}
+
+// The passes of a selection sort that takes the leftmost largest of the rest, found through a
+// tournament tree over the positions not yet filled: independent of the program's own scan, and
+// fast enough for lists of hundreds of thousands. Returns the exchanges made.
+std::int64_t selectionSortThroughATree(std::vector<int>& list) {
+  const std::size_t length = list.size();
+  std::size_t leaves = 1;
+  while (leaves < length) {
+    leaves *= 2;
+  }
+  // Filled and padding positions take INT_MIN, below every value 1..N that a run makes.
+  std::vector<int> key(leaves, INT_MIN);
+  std::copy(list.begin(), list.end(), key.begin());
+  std::vector<std::size_t> winner(2 * leaves);
+  const auto play = [&](std::size_t node) {
+    const std::size_t left = winner[2 * node];
+    const std::size_t right = winner[2 * node + 1];
+    winner[node] = key[right] > key[left] ? right : left;  // a tie goes to the left
+  };
+  const auto update = [&](std::size_t position) {
+    for (std::size_t node = (leaves + position) / 2; node >= 1; node /= 2) {
+      play(node);
+    }
+  };
+  for (std::size_t k = 0; k < leaves; ++k) {
+    winner[leaves + k] = k;
+  }
+  for (std::size_t node = leaves - 1; node >= 1; --node) {
+    play(node);
+  }
   std::int64_t swaps = 0;
-  for (std::size_t i = 0; i + 1 < sorted.size(); ++i) {
-    const auto largest = std::max_element(sorted.begin() + i, sorted.end());
-    if (largest != sorted.begin() + i) {
-      std::iter_swap(sorted.begin() + i, largest);
+  for (std::size_t i = 0; i + 1 < length; ++i) {
+    const std::size_t largest = winner[1];
+    if (largest != i) {
+      std::swap(list[i], list[largest]);
+      key[largest] = list[largest];
+      update(largest);
       ++swaps;
     }
+    key[i] = INT_MIN;
+    update(i);
   }
+  return swaps;
+}
+
+// The whole output of such a run.
+std::string expectedRun(int N, unsigned seed) {
+  std::vector<int> sorted = expectedList(N, seed);
+  const std::int64_t swaps = selectionSortThroughATree(sorted);
   const std::int64_t n = N;
   std::ostringstream out;
-  out << kOpening << "\nOur original list of numbers (unsorted):\n"
-      << listLine(list) << "\nOur Selection Sorted numbers:\n"
+  out << expectedOpening(N, seed) << "\nOur Selection Sorted numbers:\n"
       << listLine(sorted) << "\nResults:\n"
       << "Number of elements (N) = " << N << "\n"
       << "Log(N) = " << std::log2(double(N)) << "\n"
@@ -65,23 +113,53 @@ std::string expectedRun(int N, unsigned seed) {
   return out.str();
 }
 
+// The same, made once for each N and seed: sweeps and long runs ask for it many times.
+const std::string& expectedRunOnce(int N, unsigned seed) {
+  static std::map<std::pair<int, unsigned>, std::string> made;
+  auto [place, isNew] = made.try_emplace({N, seed});
+  if (isNew) {
+    place->second = expectedRun(N, seed);
+  }
+  return place->second;
+}
+
 bool exitedWith(const ProgramRun& run, int status) {
   return WIFEXITED(run.waitStatus) && WEXITSTATUS(run.waitStatus) == status;
 }
 
-// Checks the run against the output of every second it can have seeded from.
-void expectPredicted(const ProgramRun& run, int N) {
-  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
-  EXPECT_EQ(run.err, "");
+// Checks the run's standard output against the output of every second it can have seeded from.
+void expectOutputPredicted(const ProgramRun& run, int N) {
   std::string nearest;
   for (std::time_t second = run.startedBefore; second <= run.endedAfter; ++second) {
-    nearest = expectedRun(N, static_cast<unsigned>(second));
+    nearest = expectedRunOnce(N, static_cast<unsigned>(second));
     if (run.out == nearest) {
       return;
     }
   }
   EXPECT_EQ(run.out, nearest) << "matches no seed from " << run.startedBefore << " to "
                               << run.endedAfter;
+}
+
+// A whole run: the predicted output, nothing on standard error, status 0.
+void expectPredicted(const ProgramRun& run, int N) {
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  EXPECT_EQ(run.err, "");
+  expectOutputPredicted(run, N);
+}
+
+// Whether `out` is the start of what the run must write, for some second it can have seeded from.
+// Only the part up to the sort is made when that is all `out` can hold.
+bool startsAsPredicted(const ProgramRun& run, int N) {
+  for (std::time_t second = run.startedBefore; second <= run.endedAfter; ++second) {
+    const auto seed = static_cast<unsigned>(second);
+    const std::string opening = expectedOpening(N, seed);
+    const std::string& expected =
+        run.out.size() <= opening.size() ? opening : expectedRunOnce(N, seed);
+    if (expected.starts_with(run.out)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 TEST(PracticeRunTest, WritesTheRunThatItsSeedDetermines) {
@@ -167,17 +245,42 @@ TEST(PracticeRunTest, ShowsThePromptBeforeWaitingForTheAnswer) {
   EXPECT_EQ(outputBeforeFirstRead(kProgram), kOpening);
 }
 
-TEST(PracticeRunTest, OutputThatCannotBeWrittenIsAFailure) {
+// The first write that fails ends the run: standard output holds what fitted and nothing more,
+// and a run cut before its sort never sorts.
+TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
   const std::string message =
       "selection-sort-practice: could not write the output to standard output\n";
-  for (const StandardOutput output : {StandardOutput::kFullDisk, StandardOutput::kClosedPipe}) {
-    SCOPED_TRACE(output == StandardOutput::kFullDisk ? "full disk" : "closed pipe");
+  // With N = 9 every value has one digit, so each part of the output has a known length.
+  const std::size_t nineOpening = kOpening.size() + 43 + 28;
+  const std::size_t nineSorted = nineOpening + 31 + 28;
+  struct Case {
+    std::string name;
+    StandardOutput output;
+    std::uint64_t limit;  // bytes standard output can take
+    int N;
+  };
+  // N = 200,000 would sort for about a second, and write some 2.3 MB.
+  const std::vector<Case> cases = {
+      {"full disk", StandardOutput::kFullDisk, 0, 200000},
+      {"closed pipe", StandardOutput::kClosedPipe, 0, 200000},
+      {"room for part of the banner", StandardOutput::kCaptured, 10, 200000},
+      {"room for part of the prompt", StandardOutput::kCaptured, kOpening.size() - 1, 200000},
+      {"room for part of the unsorted list", StandardOutput::kCaptured, 100000, 200000},
+      {"room for the unsorted list only", StandardOutput::kCaptured, nineOpening, 9},
+      {"room for part of the sorted list", StandardOutput::kCaptured, nineOpening + 40, 9},
+      {"room for part of the results", StandardOutput::kCaptured, nineSorted + 20, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     RunOptions options;
-    options.output = output;
+    options.output = c.output;
     options.ignoreBrokenPipe = true;
-    const ProgramRun run = runProgram(kProgram, "50\n", options);
+    options.outputLimit = c.limit;
+    const ProgramRun run = runProgram(kProgram, std::to_string(c.N) + "\n", options);
     EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus;
     EXPECT_EQ(run.err, message);
+    EXPECT_EQ(run.out.size(), c.limit);
+    EXPECT_TRUE(startsAsPredicted(run, c.N)) << run.out.substr(0, 200);
   }
 
   // Where the broken pipe signal is not ignored, it ends the program, which is no success either.
@@ -187,19 +290,130 @@ TEST(PracticeRunTest, OutputThatCannotBeWrittenIsAFailure) {
   EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGPIPE);
 }
 
-TEST(PracticeRunTest, AListThatDoesNotFitInMemoryIsRefused) {
+// A sort of about two seconds here, long enough for the progress line to be drawn a few times.
+constexpr int kLongSort = 300000;
+
+TEST(PracticeRunTest, FollowsALongSortOnATerminalAndClearsTheLine) {
+  RunOptions options;
+  options.error = StandardError::kTerminal;
+  const ProgramRun run = runProgram(kProgram, std::to_string(kLongSort) + "\n", options);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  expectOutputPredicted(run, kLongSort);
+
+  // Each drawing starts with a carriage return and clears what a longer one left; the last
+  // clears the line, so the screen ends as it would without it.
+  const std::string clear = "\033[K";
+  ASSERT_TRUE(run.err.starts_with("\r")) << run.err;
+  ASSERT_TRUE(run.err.ends_with("\r" + clear)) << run.err;
+  const std::regex drawing(
+      R"(Sorting: (\d+)% of the steps done, \d+:\d\d elapsed, about \d+:\d\d left)");
+  int drawings = 0;
+  int lastShare = 0;
+  std::istringstream lines(run.err.substr(1, run.err.size() - 1 - clear.size() - 1));
+  for (std::string line; std::getline(lines, line, '\r');) {
+    SCOPED_TRACE(line);
+    ASSERT_TRUE(line.ends_with(clear));
+    std::smatch share;
+    const std::string text = line.substr(0, line.size() - clear.size());
+    ASSERT_TRUE(std::regex_match(text, share, drawing));
+    EXPECT_LT(text.size(), 80u);  // never wider than the terminal
+    EXPECT_GE(std::stoi(share[1]), lastShare);
+    lastShare = std::stoi(share[1]);
+    ++drawings;
+  }
+  EXPECT_GE(drawings, 2);
+  EXPECT_LE(lastShare, 100);
+}
+
+TEST(PracticeRunTest, WritesNoProgressOffATerminalOrForAShortSort) {
+  expectPredicted(runProgram(kProgram, std::to_string(kLongSort) + "\n"), kLongSort);
+
+  RunOptions options;
+  options.error = StandardError::kTerminal;
+  const ProgramRun run = runProgram(kProgram, "2000\n", options);
+  EXPECT_EQ(run.err, "");
+  expectPredicted(run, 2000);
+}
+
+// Status 127 is the system loader's when it cannot start a program; the program never uses it.
+bool loaderRefused(const ProgramRun& run) {
+  return exitedWith(run, 127);
+}
+
+// Under memory limits swept a page at a time around what a run needs, every run either succeeds
+// with the whole output or ends with one line naming the program and status 1, having written
+// only the start of its output. (Far enough below, the system's loader cannot map the program's
+// libraries or its own data and refuses to start it at all: there the sweep stops.)
+TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
 #else
-  const std::vector<std::pair<std::string, std::string>> cases = {
+  if (programRunsUnderAnEmulator()) {
+    GTEST_SKIP() << "the limits would fall on the emulator, not on the program";
+  }
+  constexpr std::uint64_t kPage = 4096;
+  struct Case {
+    const char* name;
+    int resource;
+    int N;
+  };
+  // 50,000 numbers take 200 kB, which the allocator maps on its own; 6 take a few bytes.
+  const Case cases[] = {{"RLIMIT_AS", RLIMIT_AS, 6},
+                        {"RLIMIT_AS", RLIMIT_AS, 50000},
+                        {"RLIMIT_DATA", RLIMIT_DATA, 6},
+                        {"RLIMIT_DATA", RLIMIT_DATA, 50000}};
+  int tried = 0;
+  int failed = 0;
+  for (const Case& c : cases) {
+    const std::string answer = std::to_string(c.N) + "\n";
+    const auto runWithin = [&](std::uint64_t pages) {
+      RunOptions options;
+      options.memoryResource = c.resource;
+      options.memoryLimit = pages * kPage;
+      return runProgram(kProgram, answer, options);
+    };
+    // The fewest pages with which the run succeeds.
+    std::uint64_t fails = 16;
+    std::uint64_t succeeds = 1 << 16;
+    ASSERT_TRUE(exitedWith(runWithin(succeeds), 0));
+    while (succeeds - fails > 1) {
+      const std::uint64_t middle = (fails + succeeds) / 2;
+      (exitedWith(runWithin(middle), 0) ? succeeds : fails) = middle;
+    }
+    for (std::uint64_t pages = succeeds + 8; pages + 256 > succeeds; --pages) {
+      SCOPED_TRACE(testing::Message() << c.name << " " << pages * kPage << " bytes, N = " << c.N);
+      const ProgramRun run = runWithin(pages);
+      if (loaderRefused(run)) {
+        break;
+      }
+      ++tried;
+      if (exitedWith(run, 0)) {
+        expectPredicted(run, c.N);
+        continue;
+      }
+      ++failed;
+      EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus << ", " << run.err;
+      EXPECT_TRUE(run.err == "selection-sort-practice: out of memory\n" ||
+                  run.err == "selection-sort-practice: not enough memory for a list of " +
+                                 std::to_string(c.N) + " numbers\n")
+          << run.err;
+      EXPECT_TRUE(startsAsPredicted(run, c.N)) << run.out;
+    }
+  }
+  RecordProperty("limits_tried", tried);
+  RecordProperty("runs_refused", failed);
+  std::cout << "swept " << tried << " memory limits, " << failed << " of them too small\n";
+
+  // Lists far beyond the limit are refused with their size.
+  const std::vector<std::pair<std::string, std::string>> large = {
       {"500000000\n", "500000000"},
       {"2147483647\n", "2147483647"},
       {"99999999999\n", "2147483647"},  // above the int range: the extraction clamps it
   };
-  for (const auto& [answer, N] : cases) {
+  for (const auto& [answer, N] : large) {
     SCOPED_TRACE("answer " + answer);
     RunOptions options;
-    options.addressSpaceLimit = std::uint64_t{1} << 30;
+    options.memoryLimit = std::uint64_t{1} << 30;
     const ProgramRun run = runProgram(kProgram, answer, options);
     EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus;
     EXPECT_EQ(run.out, kOpening);

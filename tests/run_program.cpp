@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -44,6 +45,17 @@ std::string contentsOf(int fd) {
   return contents;
 }
 
+#ifdef PRACTICE_LAUNCHER
+const char* const kLauncher = PRACTICE_LAUNCHER;
+#else
+const char* const kLauncher = "";
+#endif
+
+void setLimit(int resource, std::uint64_t bytes) {
+  const rlimit limit{bytes, bytes};
+  setrlimit(resource, &limit);
+}
+
 // In the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execute(const std::string& path, int in, int out, int err,
                           const RunOptions& options) {
@@ -51,20 +63,59 @@ std::string contentsOf(int fd) {
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   signal(SIGPIPE, options.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
-  if (options.addressSpaceLimit != 0) {
-    const rlimit limit{options.addressSpaceLimit, options.addressSpaceLimit};
-    setrlimit(RLIMIT_AS, &limit);
+  if (options.outputLimit != 0) {
+    signal(SIGXFSZ, SIG_IGN);  // so that a write past the limit fails instead of ending it
+    setLimit(RLIMIT_FSIZE, options.outputLimit);
   }
-  execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+  if (options.memoryLimit != 0) {
+    setLimit(options.memoryResource, options.memoryLimit);
+  }
+  if (*kLauncher != '\0') {
+    execl(kLauncher, kLauncher, path.c_str(), static_cast<char*>(nullptr));
+  } else {
+    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+  }
   _exit(127);
+}
+
+// Everything a terminal or pipe receives until the program has closed its end.
+std::string readUntilClosed(int terminal) {
+  std::string received;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+    received.append(buffer, static_cast<std::size_t>(got));
+  }
+  return received;  // read fails with EIO once the last holder of the other side closes it
 }
 
 }  // namespace
 
+bool programRunsUnderAnEmulator() {
+  return *kLauncher != '\0';
+}
+
 ProgramRun runProgram(const std::string& path, const std::string& input,
                       const RunOptions& options) {
   const int in = memoryFile(input);
-  const int err = memoryFile("");
+  int err = -1;
+  int terminal = -1;
+  if (options.error == StandardError::kTerminal) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    check(openpty(&terminal, &err, nullptr, nullptr, &size) == 0, "open a pseudo-terminal");
+    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    fcntl(err, F_SETFD, FD_CLOEXEC);
+  } else if (options.outputLimit != 0) {
+    err = -1;  // a limit on file sizes would cut the messages in a memory file too: use a pipe
+  } else {
+    err = memoryFile("");
+  }
+  int errPipe[2] = {-1, -1};
+  if (err < 0 && terminal < 0) {
+    check(pipe2(errPipe, O_CLOEXEC) == 0, "make a pipe");
+    err = errPipe[1];
+  }
   int out = -1;
   switch (options.output) {
     case StandardOutput::kCaptured:
@@ -90,6 +141,15 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   if (child == 0) {
     execute(path, in, out, err, options);
   }
+  if (terminal >= 0) {
+    close(err);  // the child holds the only other end, so the terminal closes when it ends
+    run.err = readUntilClosed(terminal);
+    close(terminal);
+  } else if (errPipe[0] >= 0) {
+    close(err);
+    run.err = readUntilClosed(errPipe[0]);  // until the child's end closes
+    close(errPipe[0]);
+  }
   check(waitpid(child, &run.waitStatus, 0) == child, "wait for the program");
   run.endedAfter = std::time(nullptr);
 
@@ -99,7 +159,9 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   } else {
     close(out);
   }
-  run.err = contentsOf(err);
+  if (terminal < 0 && errPipe[0] < 0) {
+    run.err = contentsOf(err);
+  }
   return run;
 }
 
