@@ -290,8 +290,13 @@ TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
   EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGPIPE);
 }
 
-// A sort of about two seconds here, long enough for the progress line to be drawn a few times.
+// A sort of two to four seconds here, long enough for the progress line to be drawn a few times.
+// The sanitizers slow the program down about ten times.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLongSort = 100000;
+#else
 constexpr int kLongSort = 300000;
+#endif
 
 TEST(PracticeRunTest, FollowsALongSortOnATerminalAndClearsTheLine) {
   RunOptions options;
