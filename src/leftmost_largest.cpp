@@ -7,18 +7,23 @@
 namespace {
 
 int leftmostLargestScalar(const int a[], int first, int N, ScanDirection direction) {
+  // The largest so far is kept by value, so that no step waits on the load of the one before.
   if (direction == ScanDirection::kForwards) {
     int position = first;
+    int largest = a[first];
     for (int k = first + 1; k < N; ++k) {
-      if (a[k] > a[position]) {  // strictly: an equal value further right does not win
+      if (a[k] > largest) {  // strictly: an equal value further right does not win
+        largest = a[k];
         position = k;
       }
     }
     return position;
   }
   int position = N - 1;
+  int largest = a[N - 1];
   for (int k = N - 2; k >= first; --k) {
-    if (a[k] >= a[position]) {  // an equal value further left does win
+    if (a[k] >= largest) {  // an equal value further left does win
+      largest = a[k];
       position = k;
     }
   }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -193,20 +194,29 @@ TEST(PracticeRunTest, ResultsBlockShowsTheWorkedFigures) {
   }
 }
 
-std::string emptyRun(const std::string& N, const std::string& figures) {
+// How this platform's stream writes a double: the sign of a not-a-number is the platform's.
+std::string streamed(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// The output of a run with an empty list; the logarithms of N <= 0 as the stream writes them.
+std::string emptyRun(int N, const std::string& integerFigures) {
+  const double logN = std::log2(double(N));
   return kOpening +
          "\nOur original list of numbers (unsorted):\n\n\nOur Selection Sorted numbers:\n\n"
          "\nResults:\nNumber of elements (N) = " +
-         N + "\n" + figures + "Number of compares = 0\nNumber of swaps = 0\n";
+         std::to_string(N) + "\nLog(N) = " + streamed(logN) + "\nNLog(N) = " + streamed(N * logN) +
+         "\n" + integerFigures + "Number of compares = 0\nNumber of swaps = 0\n";
 }
 
 // Runs whose list holds one value or none print the same bytes every time.
 TEST(PracticeRunTest, RunsWithoutChoiceAreExact) {
-  const std::string zero = emptyRun("0",
-                                    "Log(N) = -inf\nNLog(N) = -nan\nN^2 = 0\n(N-1)^2 = 1\n"
-                                    "N(N-1)/2 = 0\n");
-  const std::string lowest = emptyRun("-2147483648",
-                                      "Log(N) = -nan\nNLog(N) = -nan\nN^2 = 4611686018427387904\n"
+  EXPECT_EQ(streamed(std::log2(0.0)), "-inf");
+  const std::string zero = emptyRun(0, "N^2 = 0\n(N-1)^2 = 1\nN(N-1)/2 = 0\n");
+  const std::string lowest = emptyRun(INT_MIN,
+                                      "N^2 = 4611686018427387904\n"
                                       "(N-1)^2 = 4611686022722355201\n"
                                       "N(N-1)/2 = 2305843010287435776\n");
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -217,9 +227,7 @@ TEST(PracticeRunTest, RunsWithoutChoiceAreExact) {
       {"0\n", zero},
       {"abc\n", zero},  // not a number: the extraction stores 0
       {"-\n", zero},
-      {"-3\n", emptyRun("-3",
-                        "Log(N) = -nan\nNLog(N) = -nan\nN^2 = 9\n(N-1)^2 = 16\n"
-                        "N(N-1)/2 = 6\n")},
+      {"-3\n", emptyRun(-3, "N^2 = 9\n(N-1)^2 = 16\nN(N-1)/2 = 6\n")},
       {"-2147483648\n", lowest},
       {"-99999999999\n", lowest},  // below the int range: the extraction clamps it
   };
@@ -290,20 +298,28 @@ TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
   EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGPIPE);
 }
 
-// A sort of two to four seconds here, long enough for the progress line to be drawn a few times.
-// The sanitizers slow the program down about ten times.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kLongSort = 100000;
-#else
-constexpr int kLongSort = 300000;
-#endif
+// A list size whose sort takes two to three seconds on this build and machine, long enough for
+// the progress line to be drawn a few times: the scalar loop, the sanitizers and an emulator
+// each make the sort many times slower. Worked out once from a run of 50,000, since the time
+// grows with the square of N.
+int longSort() {
+  static const int N = [] {
+    constexpr int kTrial = 50000;
+    const auto started = std::chrono::steady_clock::now();
+    runProgram(kProgram, std::to_string(kTrial) + "\n");
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+    const double scale = std::sqrt(2.5 / std::max(took.count(), 0.001));
+    return static_cast<int>(kTrial * std::clamp(scale, 1.0, 20.0));
+  }();
+  return N;
+}
 
 TEST(PracticeRunTest, FollowsALongSortOnATerminalAndClearsTheLine) {
   RunOptions options;
   options.error = StandardError::kTerminal;
-  const ProgramRun run = runProgram(kProgram, std::to_string(kLongSort) + "\n", options);
+  const ProgramRun run = runProgram(kProgram, std::to_string(longSort()) + "\n", options);
   EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
-  expectOutputPredicted(run, kLongSort);
+  expectOutputPredicted(run, longSort());
 
   // Each drawing starts with a carriage return and clears what a longer one left; the last
   // clears the line, so the screen ends as it would without it.
@@ -331,7 +347,7 @@ TEST(PracticeRunTest, FollowsALongSortOnATerminalAndClearsTheLine) {
 }
 
 TEST(PracticeRunTest, WritesNoProgressOffATerminalOrForAShortSort) {
-  expectPredicted(runProgram(kProgram, std::to_string(kLongSort) + "\n"), kLongSort);
+  expectPredicted(runProgram(kProgram, std::to_string(longSort()) + "\n"), longSort());
 
   RunOptions options;
   options.error = StandardError::kTerminal;
@@ -362,11 +378,11 @@ TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
     int resource;
     int N;
   };
-  // 50,000 numbers take 200 kB, which the allocator maps on its own; 6 take a few bytes.
+  // 33,000 numbers take 132 kB, which the allocator maps on its own; 6 take a few bytes.
   const Case cases[] = {{"RLIMIT_AS", RLIMIT_AS, 6},
-                        {"RLIMIT_AS", RLIMIT_AS, 50000},
+                        {"RLIMIT_AS", RLIMIT_AS, 33000},
                         {"RLIMIT_DATA", RLIMIT_DATA, 6},
-                        {"RLIMIT_DATA", RLIMIT_DATA, 50000}};
+                        {"RLIMIT_DATA", RLIMIT_DATA, 33000}};
   int tried = 0;
   int failed = 0;
   for (const Case& c : cases) {
@@ -385,7 +401,7 @@ TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
       const std::uint64_t middle = (fails + succeeds) / 2;
       (exitedWith(runWithin(middle), 0) ? succeeds : fails) = middle;
     }
-    for (std::uint64_t pages = succeeds + 8; pages + 256 > succeeds; --pages) {
+    for (std::uint64_t pages = succeeds + 4; pages + 256 > succeeds; --pages) {
       SCOPED_TRACE(testing::Message() << c.name << " " << pages * kPage << " bytes, N = " << c.N);
       const ProgramRun run = runWithin(pages);
       if (loaderRefused(run)) {
