@@ -44,18 +44,22 @@ bool cpuInfoHasFlag(const std::string& flag) {
 }
 #endif
 
+#if defined(LEFTMOST_LARGEST_SCALAR_ONLY) || !defined(__GNUC__)
+constexpr bool kVectorScanBuilt = false;
+#else
+constexpr bool kVectorScanBuilt = true;
+#endif
+
 // The implementation the dispatch must choose, worked out from what the kernel says of the CPU,
 // not from the compiler's CPU detection that the dispatch itself uses.
 std::string implementationTheCpuCalls() {
-#if defined(LEFTMOST_LARGEST_SCALAR_ONLY) || !defined(__GNUC__)
-  return "scalar";
-#elif defined(__x86_64__) && defined(__linux__)
-  return cpuInfoHasFlag("avx2") ? "avx2" : cpuInfoHasFlag("sse4_1") ? "sse4.1" : "sse2";
+  std::string widest = "scalar";
+#if defined(__x86_64__) && defined(__linux__)
+  widest = cpuInfoHasFlag("avx2") ? "avx2" : cpuInfoHasFlag("sse4_1") ? "sse4.1" : "sse2";
 #elif defined(__aarch64__) && defined(__linux__)
-  return (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0 ? "neon" : "no NEON on an aarch64 CPU?";
-#else
-  return "scalar";
+  widest = (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0 ? "neon" : "no NEON on an aarch64 CPU?";
 #endif
+  return kVectorScanBuilt ? widest : "scalar";
 }
 
 TEST(LeftmostLargestTest, ChoosesTheWidestImplementationTheCpuHas) {

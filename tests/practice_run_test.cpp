@@ -10,11 +10,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -25,6 +25,11 @@
 namespace {
 
 const std::string kProgram = PRACTICE_PROGRAM;
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kUnderAddressSanitizer = true;  // the program is built the same way
+#else
+constexpr bool kUnderAddressSanitizer = false;
+#endif
 const std::string kOpening = "Selection Sort Descending (PRACTICE)\nN? ";
 
 std::string listLine(const std::vector<int>& list) {
@@ -326,20 +331,25 @@ TEST(PracticeRunTest, FollowsALongSortOnATerminalAndClearsTheLine) {
   const std::string clear = "\033[K";
   ASSERT_TRUE(run.err.starts_with("\r")) << run.err;
   ASSERT_TRUE(run.err.ends_with("\r" + clear)) << run.err;
-  const std::regex drawing(
-      R"(Sorting: (\d+)% of the steps done, \d+:\d\d elapsed, about \d+:\d\d left)");
   int drawings = 0;
   int lastShare = 0;
   std::istringstream lines(run.err.substr(1, run.err.size() - 1 - clear.size() - 1));
   for (std::string line; std::getline(lines, line, '\r');) {
     SCOPED_TRACE(line);
     ASSERT_TRUE(line.ends_with(clear));
-    std::smatch share;
     const std::string text = line.substr(0, line.size() - clear.size());
-    ASSERT_TRUE(std::regex_match(text, share, drawing));
+    int share = -1;
+    int minutes[2];
+    int seconds[2];
+    int read = 0;
+    ASSERT_EQ(std::sscanf(text.c_str(),
+                          "Sorting: %d%% of the steps done, %d:%2d elapsed, about %d:%2d left%n",
+                          &share, &minutes[0], &seconds[0], &minutes[1], &seconds[1], &read),
+              5);
+    EXPECT_EQ(static_cast<std::size_t>(read), text.size());
     EXPECT_LT(text.size(), 80u);  // never wider than the terminal
-    EXPECT_GE(std::stoi(share[1]), lastShare);
-    lastShare = std::stoi(share[1]);
+    EXPECT_GE(share, lastShare);
+    lastShare = share;
     ++drawings;
   }
   EXPECT_GE(drawings, 2);
@@ -366,9 +376,9 @@ bool loaderRefused(const ProgramRun& run) {
 // only the start of its output. (Far enough below, the system's loader cannot map the program's
 // libraries or its own data and refuses to start it at all: there the sweep stops.)
 TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
-#else
+  if (kUnderAddressSanitizer) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
+  }
   if (programRunsUnderAnEmulator()) {
     GTEST_SKIP() << "the limits would fall on the emulator, not on the program";
   }
@@ -441,7 +451,6 @@ TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
     EXPECT_EQ(run.err,
               "selection-sort-practice: not enough memory for a list of " + N + " numbers\n");
   }
-#endif
 }
 
 }  // namespace
