@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Draws the sort benchmark's growth, time and compares against N on log-log axes, as an SVG.
+# Runs the two growth benchmarks (the counted sort and the step-by-step loop, N = 256 to 65,536)
+# and draws their time and compares against N on log-log axes.
 #
-# Needs: apt-get install gnuplot-nox python3
-# Usage: bench/plot_growth.sh RESULTS.json [OUTPUT.svg]
-#   where RESULTS.json comes from
-#   build/test/sort_benchmark --benchmark_out=RESULTS.json --benchmark_out_format=json
+# Needs: gnuplot-nox and python3 (apt-get install gnuplot-nox python3), and the benchmark built by
+# `cmake --workflow --preset test`.
+# Usage: bench/plot_growth.sh [BENCHMARK]    (default: build/test/sort_benchmark)
+# Writes the results to build/test/growth.json and the plot to bench/growth.svg.
 set -euo pipefail
 
-results=${1:?usage: $0 RESULTS.json [OUTPUT.svg]}
-output=${2:-"$(dirname "$0")/growth.svg"}
+root=$(cd "$(dirname "$0")/.." && pwd)
+benchmark=${1:-"$root/build/test/sort_benchmark"}
+results="$root/build/test/growth.json"
+output="$root/bench/growth.svg"
 data=$(mktemp)
 trap 'rm -f "$data"' EXIT
+
+mkdir -p "$(dirname "$results")"
+"$benchmark" --benchmark_filter='^BM_(CountedSort|StepByStepSort)/[0-9]+$' \
+  --benchmark_out="$results" --benchmark_out_format=json
 
 # One line per sort and N: N, milliseconds, compares; the two sorts as two gnuplot data sets.
 python3 - "$results" > "$data" <<'PY'
@@ -29,12 +36,12 @@ for sort in sorts:
 PY
 
 gnuplot <<GP
-set terminal svg size 900,420 dynamic font "sans,12" background "white"
+set terminal svg size 900,480 dynamic font "sans,12" background "white"
 set output "$output"
 set multiplot layout 1,2
 set logscale xy 2
 set format x "2^{%L}"
-set key top left
+set key below vertical maxrows 3
 set grid
 set xlabel "N (list size)"
 
@@ -44,15 +51,15 @@ set format y "10^{%T}"
 set logscale y 10
 stats "$data" index 0 using 1:2 nooutput
 fast = STATS_max_y / STATS_max_x**2
-plot "$data" index 1 using 1:2 with linespoints pt 7 lw 2 title "step by step", \
-     "$data" index 0 using 1:2 with linespoints pt 7 lw 2 title "counted sort (vector scan)", \
-     fast * x**2 with lines dt 2 lc "gray" title "N^2 (through the last point)"
+plot "$data" index 1 using 1:2 with linespoints pt 7 lw 2 title "step by step", \\
+     "$data" index 0 using 1:2 with linespoints pt 7 lw 2 title "counted sort (vector scan)", \\
+     fast * x**2 with lines dt 2 lw 2 lc "black" title "N² through the last point of the counted sort"
 
 set title "Compares counted"
 set ylabel "compares"
-plot "$data" index 1 using 1:3 with points pt 6 ps 1.6 title "step by step", \
-     "$data" index 0 using 1:3 with points pt 7 ps 0.8 title "counted sort", \
-     x**2 with lines dt 2 lc "gray" title "N^2"
+plot "$data" index 1 using 1:3 with points pt 6 ps 1.6 title "step by step", \\
+     "$data" index 0 using 1:3 with points pt 7 ps 0.8 title "counted sort", \\
+     x**2 with lines dt 2 lw 2 lc "black" title "N²"
 unset multiplot
 GP
-echo "wrote $output"
+echo "wrote $results and $output"

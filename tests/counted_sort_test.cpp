@@ -111,6 +111,32 @@ TEST(PrintArrTest, WritesEveryElementWithItsSeparatorAndFlushes) {
   }
 }
 
+// printArr formats into a buffer of 4096 bytes and writes it out when the longest element,
+// "-2147483648, " (13 bytes), might not fit; rows of such elements, and of short ones up to the
+// edge followed by long ones, cross that point at every offset.
+TEST(PrintArrTest, RowsAcrossItsBufferComeOutWhole) {
+  std::vector<std::vector<int>> lists;
+  for (int length : {314, 315, 316, 317, 629, 630, 631, 632, 945}) {
+    lists.emplace_back(length, INT_MIN);
+  }
+  for (int ones = 1355; ones <= 1366; ++ones) {  // "1, " 1361 times fill 4083 bytes
+    std::vector<int> list(ones, 1);
+    list.insert(list.end(), {INT_MIN, INT_MAX, -7, INT_MIN});
+    lists.push_back(list);
+  }
+  for (const std::vector<int>& list : lists) {
+    std::string expected;
+    for (int value : list) {
+      expected += std::to_string(value) + ", ";
+    }
+    expected += "\n";
+    SCOPED_TRACE(testing::Message() << list.size() << " elements, " << expected.size() << " bytes");
+    const Output output = outputOf([&] { printArr(list.data(), int(list.size())); });
+    ASSERT_EQ(output.written, expected);
+    ASSERT_EQ(output.flushed, expected);
+  }
+}
+
 TEST(IsDescendingTest, AcceptsNonIncreasingListsOnly) {
   struct Case {
     std::vector<int> list;

@@ -79,7 +79,7 @@ inline const std::vector<ListKind>& listKinds() {
   return kinds;
 }
 
-// Lengths around the vector widths (4, 8, 16 lanes) and the scan's blocks (16 vectors).
+// Lengths around the vector widths (4 and 8 lanes) and the scan's blocks of 128 elements.
 inline std::vector<int> interestingLengths() {
   std::vector<int> lengths;
   for (int length = 0; length <= 72; ++length) {
