@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-// Element comparisons made so far, by `compare` and by the sort's own inner steps.
+// Element comparisons made so far, by `compare` and by the sort, two for each of its inner steps.
 extern std::int64_t compareCount;
 // Element exchanges made so far, by `arrSwap`.
 extern std::int64_t swapCount;

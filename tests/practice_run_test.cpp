@@ -303,17 +303,17 @@ TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
   EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGPIPE);
 }
 
-// A list size whose sort takes two to three seconds on this build and machine, long enough for
-// the progress line to be drawn a few times: the scalar loop, the sanitizers and an emulator
-// each make the sort many times slower. Worked out once from a run of 50,000, since the time
-// grows with the square of N.
+// A list size whose sort takes about four seconds on this build and machine, long enough for the
+// progress line to be drawn several times even if other tests running beside this one made the
+// trial slower than the run: the scalar loop, the sanitizers and an emulator each make the sort
+// many times slower. Worked out once from a run of 50,000, since the time grows with N².
 int longSort() {
   static const int N = [] {
     constexpr int kTrial = 50000;
     const auto started = std::chrono::steady_clock::now();
     runProgram(kProgram, std::to_string(kTrial) + "\n");
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    const double scale = std::sqrt(2.5 / std::max(took.count(), 0.001));
+    const double scale = std::sqrt(4.0 / std::max(took.count(), 0.001));
     return static_cast<int>(kTrial * std::clamp(scale, 1.0, 20.0));
   }();
   return N;
