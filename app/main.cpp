@@ -44,8 +44,10 @@ constexpr std::string_view kProgram = "selection-sort-practice";
   std::_Exit(EXIT_FAILURE);
 }
 
-// What a failed allocation reports. While the list is made it names the list and its size.
-char memoryFailure[96] = "out of memory";
+// What a failed allocation reports: `kOutOfMemory`, or while the list is made, the list's size.
+constexpr std::string_view kOutOfMemory = "out of memory";
+char listTooLarge[64];
+std::string_view memoryFailure = kOutOfMemory;
 
 // Every allocation, the program's and the runtime's on its behalf (stream buffers, the list),
 // goes through operator new, which calls this before anything is thrown.
@@ -53,14 +55,14 @@ void onMemoryExhausted() {
   fail(memoryFailure);
 }
 
+// Formatted ahead, since nothing can be allocated once memory has run out.
 void nameTheListInMemoryFailures(int N) {
   constexpr std::string_view before = "not enough memory for a list of ";
   constexpr std::string_view after = " numbers";
-  char* end = memoryFailure;
-  end = std::copy(before.begin(), before.end(), end);
-  end = std::to_chars(end, memoryFailure + sizeof memoryFailure, N).ptr;
+  char* end = std::copy(before.begin(), before.end(), listTooLarge);
+  end = std::to_chars(end, listTooLarge + sizeof listTooLarge, N).ptr;
   end = std::copy(after.begin(), after.end(), end);
-  *end = '\0';
+  memoryFailure = std::string_view(listTooLarge, static_cast<std::size_t>(end - listTooLarge));
 }
 
 // Output that cannot be written (a full disk, a pipe whose reader has gone) ends the run at once:
@@ -97,7 +99,7 @@ void showResults(int N) {
 
 int main() {
   std::set_new_handler(onMemoryExhausted);  // first: the next line allocates the stream buffers
-  std::ios::sync_with_stdio(false);  // only iostreams write here; the prompt still flushes on read
+  std::ios::sync_with_stdio(false);         // only iostreams write to standard output here
 
   std::cout << "Selection Sort Descending (PRACTICE)" << std::endl;
   checkOutput();
@@ -110,7 +112,7 @@ int main() {
   // N of zero or less, typed or left by an answer that is not a number, is an empty list.
   nameTheListInMemoryFailures(N);
   std::vector<int> randomCase(N > 0 ? static_cast<std::size_t>(N) : 0);
-  std::strcpy(memoryFailure, "out of memory");
+  memoryFailure = kOutOfMemory;
   for (int& value : randomCase) {
     value = std::rand() % N + 1;
   }
