@@ -1,6 +1,4 @@
 // Console driver: one practice run of the counted selection sort, from the prompt to the check.
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -16,6 +14,7 @@
 
 #include "counted_sort.h"
 #include "progress_line.h"
+#include "standard_error.h"
 
 namespace {
 
@@ -34,13 +33,7 @@ constexpr std::string_view kProgram = "selection-sort-practice";
     length += taken;
   }
   line[length++] = '\n';
-  for (std::size_t done = 0; done < length;) {
-    const ssize_t wrote = write(STDERR_FILENO, line + done, length - done);
-    if (wrote <= 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
+  writeToStandardError(line, length);
   std::_Exit(EXIT_FAILURE);
 }
 

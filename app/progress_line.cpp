@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "standard_error.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -25,18 +27,6 @@ Clock::time_point started;
 Clock::time_point drawnAt;
 std::int64_t nextLookAt = 0;
 bool drawn = false;
-
-// Straight to the file descriptor: the line is only a courtesy, so a failed write is let go.
-void writeToTerminal(const char* text, std::size_t length) {
-  while (length > 0) {
-    const ssize_t wrote = write(STDERR_FILENO, text, length);
-    if (wrote <= 0) {
-      return;
-    }
-    text += wrote;
-    length -= static_cast<std::size_t>(wrote);
-  }
-}
 
 // "m:ss", or "h:mm:ss" from an hour on.
 void formatDuration(char* out, std::size_t size, Clock::duration duration) {
@@ -83,7 +73,7 @@ void draw(std::int64_t stepsDone, std::int64_t stepsInAll, Clock::time_point now
     length = width;
   }
   std::memcpy(line + length, kClearToEndOfLine, sizeof kClearToEndOfLine);
-  writeToTerminal(line, length + sizeof kClearToEndOfLine - 1);
+  writeToStandardError(line, length + sizeof kClearToEndOfLine - 1);
   drawn = true;
   drawnAt = now;
 }
@@ -116,7 +106,7 @@ AfterPass startProgressLine() {
 void endProgressLine() {
   if (drawn) {
     constexpr char kClear[] = "\r\033[K";
-    writeToTerminal(kClear, sizeof kClear - 1);
+    writeToStandardError(kClear, sizeof kClear - 1);
     drawn = false;
   }
 }

@@ -79,10 +79,10 @@ void setLimit(int resource, std::uint64_t bytes) {
 }
 
 // Everything a terminal or pipe receives until the program has closed its end.
-std::string readUntilClosed(int terminal) {
+std::string readUntilClosed(int fd) {
   std::string received;
   char buffer[4096];
-  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) {
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
     received.append(buffer, static_cast<std::size_t>(got));
   }
   return received;  // read fails with EIO once the last holder of the other side closes it
@@ -97,24 +97,25 @@ bool programRunsUnderAnEmulator() {
 ProgramRun runProgram(const std::string& path, const std::string& input,
                       const RunOptions& options) {
   const int in = memoryFile(input);
-  int err = -1;
-  int terminal = -1;
+  // Standard error: a terminal or a pipe is read while the program runs, into `run.err`;
+  // otherwise it is a memory file, read once the program has ended.
+  int err = -1;        // the program's end
+  int errReader = -1;  // ours, where it is read while the program runs
   if (options.error == StandardError::kTerminal) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = 80;
-    check(openpty(&terminal, &err, nullptr, nullptr, &size) == 0, "open a pseudo-terminal");
-    fcntl(terminal, F_SETFD, FD_CLOEXEC);
+    check(openpty(&errReader, &err, nullptr, nullptr, &size) == 0, "open a pseudo-terminal");
+    fcntl(errReader, F_SETFD, FD_CLOEXEC);
     fcntl(err, F_SETFD, FD_CLOEXEC);
   } else if (options.outputLimit != 0) {
-    err = -1;  // a limit on file sizes would cut the messages in a memory file too: use a pipe
+    // A limit on file sizes would cut the messages in a memory file too.
+    int ends[2];
+    check(pipe2(ends, O_CLOEXEC) == 0, "make a pipe");
+    errReader = ends[0];
+    err = ends[1];
   } else {
     err = memoryFile("");
-  }
-  int errPipe[2] = {-1, -1};
-  if (err < 0 && terminal < 0) {
-    check(pipe2(errPipe, O_CLOEXEC) == 0, "make a pipe");
-    err = errPipe[1];
   }
   int out = -1;
   switch (options.output) {
@@ -141,14 +142,10 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   if (child == 0) {
     execute(path, in, out, err, options);
   }
-  if (terminal >= 0) {
-    close(err);  // the child holds the only other end, so the terminal closes when it ends
-    run.err = readUntilClosed(terminal);
-    close(terminal);
-  } else if (errPipe[0] >= 0) {
-    close(err);
-    run.err = readUntilClosed(errPipe[0]);  // until the child's end closes
-    close(errPipe[0]);
+  if (errReader >= 0) {
+    close(err);  // the child holds the only other end, so reading ends when the child does
+    run.err = readUntilClosed(errReader);
+    close(errReader);
   }
   check(waitpid(child, &run.waitStatus, 0) == child, "wait for the program");
   run.endedAfter = std::time(nullptr);
@@ -159,7 +156,7 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   } else {
     close(out);
   }
-  if (terminal < 0 && errPipe[0] < 0) {
+  if (errReader < 0) {
     run.err = contentsOf(err);
   }
   return run;
