@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Console driver: one practice run of the counted selection sort, from the prompt to the check.
 #include <algorithm>
 #include <charconv>

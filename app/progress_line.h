@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A line on standard error that follows a long sort, for a person watching it at a terminal.
 #ifndef PROGRESS_LINE_H_
 #define PROGRESS_LINE_H_

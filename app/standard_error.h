@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Standard error written straight through its file descriptor.
 #ifndef STANDARD_ERROR_H_
 #define STANDARD_ERROR_H_

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the two growth benchmarks (the counted sort and the step-by-step loop, N = 256 to 65,536)
 # and draws their time and compares against N on log-log axes.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Time and counts of the counted selection sort against N, beside the textbook loop that makes
 // one counted call per step. Both sort a fresh copy of the same random list in each iteration.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross build for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu, against the arm64
 # libraries of a multiarch system (dpkg --add-architecture arm64), run under qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)

@@ -1,9 +1,16 @@
-# A Debian package of the program and its manual page: `cmake --build <build> --target package`.
+# SPDX-License-Identifier: MIT
+# A Debian package of the program, its manual page, copyright file and changelog:
+# `cmake --workflow --preset package`, or `cmake --build <build> --target package`.
+set(SSP_PACKAGE_MAINTAINER
+  "The selection-sort-practice developers <selection-sort-practice@localhost>"
+  CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${PROJECT_DESCRIPTION})
-set(CPACK_PACKAGE_CONTACT "selection-sort-practice developers <selection-sort-practice@localhost>")
+set(CPACK_PACKAGE_CONTACT "${SSP_PACKAGE_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SSP_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
@@ -15,4 +22,7 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "sets the counts beside the usual cost formulas and checks the order.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
+# Run by cpack before it packs: stops with the package to install where a tool is missing,
+# instead of CPack's message that names none, or a package without its dependencies.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_tools.cmake)
 include(CPack)

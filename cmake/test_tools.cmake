@@ -1,33 +1,37 @@
+# SPDX-License-Identifier: MIT
 # GoogleTest and Google Benchmark, from the system's packages. A plain build needs neither: what
 # is missing is left out with a line that says which package brings it. The presets set
-# SSP_REQUIRE_TEST_TOOLS, so that a build meant to test can never pass by testing nothing.
+# CMAKE_REQUIRE_FIND_PACKAGE_GTest and CMAKE_REQUIRE_FIND_PACKAGE_benchmark, so that a build
+# meant to test can never pass by testing nothing: there a missing one stops the configuration,
+# with the same package named.
 option(BUILD_TESTING "Build the tests" ON)
 option(SSP_BUILD_BENCHMARKS "Build the benchmark" ON)
-option(SSP_REQUIRE_TEST_TOOLS "Fail when GoogleTest or Google Benchmark is missing" OFF)
 
 set(left_out "")
 
-# Sets `have` to whether `package` is wanted and found; notes `what` as left out when it is
-# wanted but missing.
-macro(ssp_find_test_tool wanted package have what)
+# Sets `have` to whether `package` is wanted and found; names `debian_package` when it is wanted
+# but missing. Looked for as optional even where it is required, since CMake's own message for a
+# required package names only the paths it could not find.
+macro(ssp_find_test_tool wanted package have what debian_package)
   set(${have} OFF)
   if(${wanted})
-    if(SSP_REQUIRE_TEST_TOOLS)
-      find_package(${package} REQUIRED)
-    else()
-      find_package(${package})
-    endif()
+    set(required ${CMAKE_REQUIRE_FIND_PACKAGE_${package}})
+    set(CMAKE_REQUIRE_FIND_PACKAGE_${package} OFF)
+    find_package(${package} QUIET)
+    unset(CMAKE_REQUIRE_FIND_PACKAGE_${package})
     if(${package}_FOUND)
       set(${have} ON)
+    elseif(required)
+      message(FATAL_ERROR "${what} need ${debian_package}: apt-get install ${debian_package}")
     else()
-      list(APPEND left_out "${what}")
+      list(APPEND left_out "${what} (needs ${debian_package})")
     endif()
   endif()
 endmacro()
 
-ssp_find_test_tool(BUILD_TESTING GTest SSP_HAVE_GTEST "the tests (needs libgtest-dev)")
-ssp_find_test_tool(SSP_BUILD_BENCHMARKS benchmark SSP_HAVE_BENCHMARK
-  "the benchmark (needs libbenchmark-dev)")
+ssp_find_test_tool(BUILD_TESTING GTest SSP_HAVE_GTEST "the tests" libgtest-dev)
+ssp_find_test_tool(SSP_BUILD_BENCHMARKS benchmark SSP_HAVE_BENCHMARK "the benchmark"
+  libbenchmark-dev)
 if(left_out)
   list(JOIN left_out " and " left_out)
   message(STATUS "Left out ${left_out}")

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Counted sorting routines for the selection sort practice program.
 //
 // A list is a pointer to its first element plus its count `N`. The caller owns the storage;

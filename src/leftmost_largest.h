@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selection step of the counted sort: where the leftmost largest value of the rest lies.
 #ifndef LEFTMOST_LARGEST_H_
 #define LEFTMOST_LARGEST_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "leftmost_largest.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real program, run as a user would, checked byte for byte. Its list comes from rand()
 // seeded with the clock; glibc's rand() is deterministic per seed, so for every second the run
 // can have read, the test builds the whole output the run must then have written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "run_program.h"
 
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -45,11 +47,13 @@ std::string contentsOf(int fd) {
   return contents;
 }
 
+// The emulator's command, words and all, that a cross build starts the program through.
 #ifdef PRACTICE_LAUNCHER
-const char* const kLauncher = PRACTICE_LAUNCHER;
+constexpr const char* kLauncher[] = {PRACTICE_LAUNCHER};
 #else
-const char* const kLauncher = "";
+constexpr const char* kLauncher[] = {nullptr};
 #endif
+constexpr bool kHasLauncher = kLauncher[0] != nullptr;
 
 void setLimit(int resource, std::uint64_t bytes) {
   const rlimit limit{bytes, bytes};
@@ -57,8 +61,22 @@ void setLimit(int resource, std::uint64_t bytes) {
 }
 
 // In the child between fork and exec: only async-signal-safe calls.
-[[noreturn]] void execute(const std::string& path, int in, int out, int err,
+// The program's command line, made before fork: the child may not allocate.
+std::vector<const char*> commandFor(const std::string& path) {
+  std::vector<const char*> argv;
+  for (const char* word : kLauncher) {
+    if (word != nullptr) {
+      argv.push_back(word);
+    }
+  }
+  argv.push_back(path.c_str());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+[[noreturn]] void execute(const std::vector<const char*>& command, int in, int out, int err,
                           const RunOptions& options) {
+  const char* const* argv = command.data();
   dup2(in, STDIN_FILENO);
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
@@ -70,11 +88,7 @@ void setLimit(int resource, std::uint64_t bytes) {
   if (options.memoryLimit != 0) {
     setLimit(options.memoryResource, options.memoryLimit);
   }
-  if (*kLauncher != '\0') {
-    execl(kLauncher, kLauncher, path.c_str(), static_cast<char*>(nullptr));
-  } else {
-    execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-  }
+  execv(argv[0], const_cast<char* const*>(argv));
   _exit(127);
 }
 
@@ -91,7 +105,7 @@ std::string readUntilClosed(int fd) {
 }  // namespace
 
 bool programRunsUnderAnEmulator() {
-  return *kLauncher != '\0';
+  return kHasLauncher;
 }
 
 ProgramRun runProgram(const std::string& path, const std::string& input,
@@ -135,12 +149,13 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   }
   check(out >= 0, "open the output");
 
+  const std::vector<const char*> command = commandFor(path);
   ProgramRun run;
   run.startedBefore = std::time(nullptr);
   const pid_t child = fork();
   check(child >= 0, "fork");
   if (child == 0) {
-    execute(path, in, out, err, options);
+    execute(command, in, out, err, options);
   }
   if (errReader >= 0) {
     close(err);  // the child holds the only other end, so reading ends when the child does
@@ -166,10 +181,11 @@ std::string outputBeforeFirstRead(const std::string& path) {
   int toProgram[2];
   int fromProgram[2];
   check(pipe2(toProgram, O_CLOEXEC) == 0 && pipe2(fromProgram, O_CLOEXEC) == 0, "make pipes");
+  const std::vector<const char*> command = commandFor(path);
   const pid_t child = fork();
   check(child >= 0, "fork");
   if (child == 0) {
-    execute(path, toProgram[0], fromProgram[1], STDERR_FILENO, {});
+    execute(command, toProgram[0], fromProgram[1], STDERR_FILENO, {});
   }
   close(toProgram[0]);
   close(fromProgram[1]);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the practice program as a user would: answer piped in, output captured byte for byte.
 #ifndef RUN_PROGRAM_H_
 #define RUN_PROGRAM_H_

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The selection sort as a textbook writes it, one counted step at a time. The fast sort is
 // checked against it list by list, and the benchmark times it beside the fast one.
 #ifndef STEP_BY_STEP_SORT_H_

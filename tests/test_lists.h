@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Named kinds of list that tend to break a selection sort or its scan: ties, runs, extremes.
 #ifndef TEST_LISTS_H_
 #define TEST_LISTS_H_

@@ -1,0 +1,44 @@
+# SPDX-License-Identifier: MIT
+# The hardening Debian's dpkg-buildflags gives every package it builds with hardening=+all:
+# stack protector, _FORTIFY_SOURCE, format-string checks, PIE and full RELRO (-z relro -z now),
+# plus its -ffile-prefix-map, so that the binary does not depend on where the tree was checked
+# out. Every flag is tried first and used only where the compiler and linker take it. Off under
+# the sanitizers: their run-time library intercepts the standard functions that
+# _FORTIFY_SOURCE would replace with its checked versions.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+include(CheckPIESupported)
+
+option(SSP_HARDENING "Build with the hardening flags of Debian's packages" ON)
+
+# Every target links this, as it links project_warnings.
+add_library(project_hardening INTERFACE)
+if(NOT SSP_HARDENING OR SSP_SANITIZE)
+  return()
+endif()
+
+check_pie_supported(LANGUAGES CXX)
+if(CMAKE_CXX_LINK_PIE_SUPPORTED)
+  set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+endif()
+
+foreach(flag -fstack-protector-strong -Wformat -Werror=format-security
+    "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+  string(MAKE_C_IDENTIFIER "SSP_CXX_TAKES${flag}" takes)
+  check_cxx_compiler_flag("${flag}" ${takes})
+  if(${takes})
+    target_compile_options(project_hardening INTERFACE "${flag}")
+  endif()
+endforeach()
+
+# The fortified functions need the optimiser; without it glibc warns, and CI makes warnings errors.
+check_cxx_compiler_flag("-U_FORTIFY_SOURCE -D_FORTIFY_SOURCE=2" SSP_CXX_TAKES_FORTIFY_SOURCE)
+if(SSP_CXX_TAKES_FORTIFY_SOURCE)
+  target_compile_options(project_hardening INTERFACE
+    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>")
+endif()
+
+check_linker_flag(CXX "LINKER:-z,relro,-z,now" SSP_LINKER_TAKES_RELRO_NOW)
+if(SSP_LINKER_TAKES_RELRO_NOW)
+  target_link_options(project_hardening INTERFACE "LINKER:-z,relro,-z,now")
+endif()
