@@ -3,18 +3,49 @@
 #ifndef PROGRESS_LINE_H_
 #define PROGRESS_LINE_H_
 
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
 #include "counted_sort.h"
 
 // Starts the clock for a sort about to begin. Returns what to hand the sort as its AfterPass, or
 // null when standard error is not a terminal: then nothing is ever written.
 //
-// Once the sort has run for a second, the line shows the share of the inner steps done, the time
-// elapsed and about how long is left, redrawn in place a few times a second. A sort that ends
+// Once the sort has run for a second of processor time, the line shows the share of the inner
+// steps done, the time the sort has run and about how long is left, redrawn in place a few times
+// a second. It is drawn only while the program is in its terminal's foreground (a terminal that
+// is not the controlling one is always drawn on), with nothing but printable text, blanks and
+// carriage returns, never wider than one column less than the terminal nor than
+// kWidestProgressLine, and never waiting for a terminal that cannot take it now. A sort that ends
 // sooner writes nothing at all.
+//
+// While the line can be drawn, SIGINT, SIGTERM and SIGHUP clear it and then end the program by
+// the same signal; SIGTSTP clears it and stops the program, and the line comes back at the next
+// drawing once it is continued. Signals that were ignored when the sort began stay ignored.
 AfterPass startProgressLine();
 
-// Clears the line if one was drawn, leaving the cursor where it was before the sort began, so
-// that the screen holds just what it would hold without the line.
+// Clears the line if one is shown, leaving the cursor where it was before the sort began, so that
+// the screen holds just what it would hold without the line, and gives the signals back their
+// earlier actions.
 void endProgressLine();
+
+// The widest a drawing ever is, so that narrowing a window seldom re-wraps an old one.
+inline constexpr std::size_t kWidestProgressLine = 40;
+
+// The text of one drawing, in a buffer of its own so that making it allocates nothing.
+struct ProgressText {
+  char text[kWidestProgressLine];
+  std::size_t length = 0;
+  std::string_view view() const { return {text, length}; }
+};
+
+// The longest of "Sorting: 46%, 0:14 elapsed, 0:16 left", "Sorting: 46%, 0:16 left",
+// "Sorting: 46%" and "46%" that fits in `columns` (and in kWidestProgressLine); empty when none
+// does. Times are m:ss, or h:mm:ss from an hour on; the time left is worked out from the steps
+// still to do at the rate so far, and held below 10,000 hours, so any figures give a line.
+ProgressText progressText(std::int64_t stepsDone, std::int64_t stepsInAll,
+                          std::chrono::nanoseconds ran, std::size_t columns);
 
 #endif  // PROGRESS_LINE_H_

@@ -44,9 +44,14 @@ void printArr(const int arr[], int N) {
   constexpr std::size_t kLongestElement = sizeof "-2147483648, " - 1;
   char line[4096];
   std::size_t used = 0;
+  // A write that fails ends the line there: the caller finds the stream failed, and nothing more
+  // is formatted for it.
+  const auto writeOut = [&] { return !!std::cout.write(line, static_cast<std::streamsize>(used)); };
   for (int k = 0; k < N; ++k) {
     if (sizeof line - used < kLongestElement) {
-      std::cout.write(line, static_cast<std::streamsize>(used));
+      if (!writeOut()) {
+        return;
+      }
       used = 0;
     }
     used =
@@ -54,8 +59,9 @@ void printArr(const int arr[], int N) {
     line[used++] = ',';
     line[used++] = ' ';
   }
-  std::cout.write(line, static_cast<std::streamsize>(used));
-  std::cout << std::endl;
+  if (writeOut()) {
+    std::cout << std::endl;
+  }
 }
 
 void selectionSortDescending(int a[], int N, bool debug) {

@@ -13,11 +13,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -26,10 +28,12 @@
 namespace {
 
 const std::string kProgram = PRACTICE_PROGRAM;
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kUnderAddressSanitizer = true;  // the program is built the same way
+// AddressSanitizer and ThreadSanitizer reserve far more address space than a run needs; the
+// program is built the same way as the tests.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kUnderASanitizerThatReservesMemory = true;
 #else
-constexpr bool kUnderAddressSanitizer = false;
+constexpr bool kUnderASanitizerThatReservesMemory = false;
 #endif
 const std::string kOpening = "Selection Sort Descending (PRACTICE)\nN? ";
 
@@ -259,11 +263,29 @@ TEST(PracticeRunTest, ShowsThePromptBeforeWaitingForTheAnswer) {
   EXPECT_EQ(outputBeforeFirstRead(kProgram), kOpening);
 }
 
-// The first write that fails ends the run: standard output holds what fitted and nothing more,
-// and a run cut before its sort never sorts.
+// Input that cannot be read is no answer: the run ends with the reason, before it makes a list.
+TEST(PracticeRunTest, UnreadableInputEndsTheRun) {
+  const std::vector<std::pair<StandardInput, std::string>> cases = {
+      {StandardInput::kDirectory, "Is a directory"},
+      {StandardInput::kClosed, "Bad file descriptor"},
+      {StandardInput::kWriteOnly, "Bad file descriptor"},
+  };
+  for (const auto& [input, reason] : cases) {
+    SCOPED_TRACE(reason);
+    RunOptions options;
+    options.input = input;
+    const ProgramRun run = runProgram(kProgram, "", options);
+    EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus;
+    EXPECT_EQ(run.out, kOpening);
+    EXPECT_EQ(run.err, "selection-sort-practice: could not read standard input: " + reason + "\n");
+  }
+}
+
+// The first write that fails ends the run: standard output holds what fitted and nothing more.
 TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
   const std::string message =
-      "selection-sort-practice: could not write the output to standard output\n";
+      "selection-sort-practice: could not write the output to standard "
+      "output: ";
   // With N = 9 every value has one digit, so each part of the output has a known length.
   const std::size_t nineOpening = kOpening.size() + 43 + 28;
   const std::size_t nineSorted = nineOpening + 31 + 28;
@@ -272,17 +294,23 @@ TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
     StandardOutput output;
     std::uint64_t limit;  // bytes standard output can take
     int N;
+    std::string reason;
   };
   // N = 200,000 would sort for about a second, and write some 2.3 MB.
   const std::vector<Case> cases = {
-      {"full disk", StandardOutput::kFullDisk, 0, 200000},
-      {"closed pipe", StandardOutput::kClosedPipe, 0, 200000},
-      {"room for part of the banner", StandardOutput::kCaptured, 10, 200000},
-      {"room for part of the prompt", StandardOutput::kCaptured, kOpening.size() - 1, 200000},
-      {"room for part of the unsorted list", StandardOutput::kCaptured, 100000, 200000},
-      {"room for the unsorted list only", StandardOutput::kCaptured, nineOpening, 9},
-      {"room for part of the sorted list", StandardOutput::kCaptured, nineOpening + 40, 9},
-      {"room for part of the results", StandardOutput::kCaptured, nineSorted + 20, 9},
+      {"full disk", StandardOutput::kFullDisk, 0, 200000, "No space left on device"},
+      {"closed pipe", StandardOutput::kClosedPipe, 0, 200000, "Broken pipe"},
+      {"room for part of the banner", StandardOutput::kCaptured, 10, 200000, "File too large"},
+      {"room for part of the prompt", StandardOutput::kCaptured, kOpening.size() - 1, 200000,
+       "File too large"},
+      {"room for part of the unsorted list", StandardOutput::kCaptured, 100000, 200000,
+       "File too large"},
+      {"room for the unsorted list only", StandardOutput::kCaptured, nineOpening, 9,
+       "File too large"},
+      {"room for part of the sorted list", StandardOutput::kCaptured, nineOpening + 40, 9,
+       "File too large"},
+      {"room for part of the results", StandardOutput::kCaptured, nineSorted + 20, 9,
+       "File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -292,7 +320,7 @@ TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
     options.outputLimit = c.limit;
     const ProgramRun run = runProgram(kProgram, std::to_string(c.N) + "\n", options);
     EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus;
-    EXPECT_EQ(run.err, message);
+    EXPECT_EQ(run.err, message + c.reason + "\n");
     EXPECT_EQ(run.out.size(), c.limit);
     EXPECT_TRUE(startsAsPredicted(run, c.N)) << run.out.substr(0, 200);
   }
@@ -304,67 +332,257 @@ TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
   EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGPIPE);
 }
 
-// A list size whose sort takes about four seconds on this build and machine, long enough for the
-// progress line to be drawn several times even if other tests running beside this one made the
-// trial slower than the run: the scalar loop, the sanitizers and an emulator each make the sort
-// many times slower. Worked out once from a run of 50,000, since the time grows with N².
-int longSort() {
-  static const int N = [] {
-    constexpr int kTrial = 50000;
-    const auto started = std::chrono::steady_clock::now();
-    runProgram(kProgram, std::to_string(kTrial) + "\n");
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    const double scale = std::sqrt(4.0 / std::max(took.count(), 0.001));
-    return static_cast<int>(kTrial * std::clamp(scale, 1.0, 20.0));
+// A list size whose sort takes about `seconds` of processor time on this build and machine: the
+// scalar loop, the sanitizers and an emulator each make the sort many times slower. Worked out
+// from a run of 50,000, since the time grows with N²; processor time, as the progress line
+// counts, so that other tests running beside the trial do not make it look slower.
+int sortTaking(double seconds) {
+  static const double trialSeconds = [] {
+    const ProgramRun trial = runProgram(kProgram, "50000\n");
+    return std::chrono::duration<double>(trial.processorTime).count();
   }();
-  return N;
+  const double scale = std::sqrt(seconds / std::max(trialSeconds, 0.001));
+  return static_cast<int>(50000 * std::clamp(scale, 1.0, 20.0));
 }
 
-TEST(PracticeRunTest, FollowsALongSortOnATerminalAndClearsTheLine) {
-  RunOptions options;
-  options.error = StandardError::kTerminal;
-  const ProgramRun run = runProgram(kProgram, std::to_string(longSort()) + "\n", options);
+// Long enough for the progress line to be drawn many times after its first quiet second.
+int longSort() {
+  return sortTaking(4.0);
+}
+
+using namespace std::chrono_literals;
+constexpr auto kRunsWithin = 120s;  // a generous bound, for runs that may never end on their own
+
+// What a terminal `columns` wide shows of what it received, row by row, wrapping as terminals do
+// (a character written in the last column moves the cursor on only once the next one comes).
+std::vector<std::string> screenOf(const std::string& received, std::size_t columns) {
+  std::vector<std::string> rows(1, std::string(columns, ' '));
+  std::size_t row = 0;
+  std::size_t column = 0;
+  bool wrapPending = false;
+  for (const char c : received) {
+    if (c == '\r') {
+      column = 0;
+      wrapPending = false;
+    } else if (c == '\n') {
+      rows.emplace_back(columns, ' ');
+      ++row;
+      column = 0;
+      wrapPending = false;
+    } else {
+      if (wrapPending) {
+        rows.emplace_back(columns, ' ');
+        ++row;
+        column = 0;
+        wrapPending = false;
+      }
+      rows[row][column] = c;
+      if (column + 1 == columns) {
+        wrapPending = true;
+      } else {
+        ++column;
+      }
+    }
+  }
+  return rows;
+}
+
+bool blank(const std::vector<std::string>& screen) {
+  return std::all_of(screen.begin(), screen.end(), [](const std::string& row) {
+    return row.find_first_not_of(' ') == std::string::npos;
+  });
+}
+
+// The drawings, each what followed a carriage return up to the next, trailing blanks dropped.
+std::vector<std::string> drawingsIn(const std::string& received) {
+  std::vector<std::string> drawings;
+  std::istringstream parts(received);
+  for (std::string part; std::getline(parts, part, '\r');) {
+    const std::size_t end = part.find_last_not_of(' ');
+    if (end != std::string::npos) {
+      drawings.push_back(part.substr(0, end + 1));
+    }
+  }
+  return drawings;
+}
+
+// The figures of a drawing "Sorting: P%, m:ss elapsed, m:ss left"; false for any other text.
+struct Drawing {
+  int share = -1;
+  int elapsedSeconds = -1;
+  int leftSeconds = -1;
+};
+bool parseDrawing(const std::string& text, Drawing& drawing) {
+  int minutes[2];
+  int seconds[2];
+  int read = 0;
+  const int parsed =
+      std::sscanf(text.c_str(), "Sorting: %d%%, %d:%2d elapsed, %d:%2d left%n", &drawing.share,
+                  &minutes[0], &seconds[0], &minutes[1], &seconds[1], &read);
+  drawing.elapsedSeconds = minutes[0] * 60 + seconds[0];
+  drawing.leftSeconds = minutes[1] * 60 + seconds[1];
+  return parsed == 5 && static_cast<std::size_t>(read) == text.size();
+}
+
+bool hasADrawing(const std::string& received) {
+  return received.find('%') != std::string::npos;
+}
+
+// Checks what a terminal received during a run: only text, blanks and carriage returns, no
+// drawing wider than one column less than the terminal, and nothing left on the screen.
+void expectTidyTerminal(const std::string& received, std::size_t columns) {
+  EXPECT_EQ(received.find_first_not_of(
+                "\r abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789%:,"),
+            std::string::npos)
+      << testing::PrintToString(received);
+  std::istringstream parts(received);
+  for (std::string part; std::getline(parts, part, '\r');) {
+    EXPECT_LT(part.size(), columns) << testing::PrintToString(part);
+    EXPECT_LE(part.size(), 40u);
+  }
+  EXPECT_TRUE(blank(screenOf(received, columns))) << testing::PrintToString(received);
+}
+
+TEST(ProgressLineTest, FollowsALongSortAndLeavesTheScreenAsItWas) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  TerminalRun job(kProgram, std::to_string(longSort()) + "\n", terminal);
+  const ProgramRun run = job.finish(kRunsWithin);
   EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
   expectOutputPredicted(run, longSort());
+  expectTidyTerminal(run.err, 80);
 
-  // Each drawing starts with a carriage return and clears what a longer one left; the last
-  // clears the line, so the screen ends as it would without it.
-  const std::string clear = "\033[K";
-  ASSERT_TRUE(run.err.starts_with("\r")) << run.err;
-  ASSERT_TRUE(run.err.ends_with("\r" + clear)) << run.err;
-  int drawings = 0;
   int lastShare = 0;
-  std::istringstream lines(run.err.substr(1, run.err.size() - 1 - clear.size() - 1));
-  for (std::string line; std::getline(lines, line, '\r');) {
-    SCOPED_TRACE(line);
-    ASSERT_TRUE(line.ends_with(clear));
-    const std::string text = line.substr(0, line.size() - clear.size());
-    int share = -1;
-    int minutes[2];
-    int seconds[2];
-    int read = 0;
-    ASSERT_EQ(std::sscanf(text.c_str(),
-                          "Sorting: %d%% of the steps done, %d:%2d elapsed, about %d:%2d left%n",
-                          &share, &minutes[0], &seconds[0], &minutes[1], &seconds[1], &read),
-              5);
-    EXPECT_EQ(static_cast<std::size_t>(read), text.size());
-    EXPECT_LT(text.size(), 80u);  // never wider than the terminal
-    EXPECT_GE(share, lastShare);
-    lastShare = share;
-    ++drawings;
+  const std::vector<std::string> drawings = drawingsIn(run.err);
+  for (const std::string& text : drawings) {
+    SCOPED_TRACE(text);
+    Drawing drawing;
+    ASSERT_TRUE(parseDrawing(text, drawing));
+    EXPECT_GE(drawing.share, lastShare);
+    EXPECT_LT(drawing.share, 100);
+    EXPECT_GE(drawing.elapsedSeconds, 1);
+    lastShare = drawing.share;
   }
-  EXPECT_GE(drawings, 2);
-  EXPECT_LE(lastShare, 100);
+  EXPECT_GE(drawings.size(), 2u);
 }
 
-TEST(PracticeRunTest, WritesNoProgressOffATerminalOrForAShortSort) {
+// On a narrow terminal whole fields are left out, and where not even the share fits, nothing at
+// all is drawn.
+TEST(ProgressLineTest, NeverWrapsOnANarrowTerminal) {
+  const int N = sortTaking(2.5);
+  for (const unsigned short columns : {1, 6, 20, 80}) {
+    SCOPED_TRACE(testing::Message() << columns << " columns");
+    TerminalOptions terminal;
+    terminal.columns = columns;
+    TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+    expectOutputPredicted(run, N);
+    expectTidyTerminal(run.err, columns);
+    EXPECT_EQ(hasADrawing(run.err), columns > 3) << testing::PrintToString(run.err);
+  }
+}
+
+TEST(ProgressLineTest, WritesNothingOffATerminalOrForAShortSort) {
   expectPredicted(runProgram(kProgram, std::to_string(longSort()) + "\n"), longSort());
 
-  RunOptions options;
-  options.error = StandardError::kTerminal;
-  const ProgramRun run = runProgram(kProgram, "2000\n", options);
+  TerminalRun job(kProgram, "2000\n", {});
+  const ProgramRun run = job.finish(kRunsWithin);
   EXPECT_EQ(run.err, "");
   expectPredicted(run, 2000);
+}
+
+// A job in the background of its terminal, with `stty tostop` set, would be stopped by the first
+// drawing: it draws none, and runs to its end.
+TEST(ProgressLineTest, ABackgroundJobDrawsNothing) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  terminal.background = true;
+  terminal.stopOnOutput = true;
+  TerminalRun job(kProgram, std::to_string(sortTaking(2.5)) + "\n", terminal);
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_FALSE(WIFSTOPPED(run.waitStatus)) << "stopped by signal " << WSTOPSIG(run.waitStatus);
+  expectPredicted(run, sortTaking(2.5));
+}
+
+// Ended by a signal once a line is drawn, the program blanks the line and ends by that signal.
+TEST(ProgressLineTest, ASignalThatEndsTheRunClearsTheLineFirst) {
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    TerminalOptions terminal;
+    terminal.controlling = true;
+    TerminalRun job(kProgram, std::to_string(longSort()) + "\n", terminal);
+    ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin)) << testing::PrintToString(job.received());
+    job.signal(number);
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == number)
+        << "wait status " << run.waitStatus;
+    expectTidyTerminal(run.err, 80);
+    EXPECT_TRUE(startsAsPredicted(run, longSort()));
+  }
+}
+
+// Stopped (Ctrl-Z), the program blanks the line first; continued after a long stop, it finishes
+// exactly, and its estimate of the time left counts only the time it ran.
+TEST(ProgressLineTest, AStopClearsTheLineAndDoesNotCountAsSorting) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  TerminalRun job(kProgram, std::to_string(longSort()) + "\n", terminal);
+  ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+  job.signal(SIGTSTP);
+  ASSERT_TRUE(job.waitUntilStopped(kRunsWithin));
+  EXPECT_TRUE(blank(screenOf(job.received(), 80))) << testing::PrintToString(job.received());
+  const std::size_t beforeTheStop = job.received().size();
+  std::this_thread::sleep_for(5s);
+  job.signal(SIGCONT);
+
+  // The first drawing after the stop, and when it came.
+  Drawing drawing;
+  const auto drawnAgain = [&](const std::string& received) {
+    const std::vector<std::string> drawings = drawingsIn(received.substr(beforeTheStop));
+    return !drawings.empty() && parseDrawing(drawings.front(), drawing);
+  };
+  ASSERT_TRUE(job.readUntil(drawnAgain, kRunsWithin)) << testing::PrintToString(job.received());
+  const auto drawnAt = std::chrono::steady_clock::now();
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  expectOutputPredicted(run, longSort());
+  expectTidyTerminal(run.err, 80);
+  // Had the stop counted, the estimate would exceed what was left by about 5 s times the share
+  // still to do over the share done: well over 5 s this early in the sort.
+  const double reallyLeft = std::chrono::duration<double>(job.endedAt() - drawnAt).count();
+  EXPECT_LE(drawing.leftSeconds, reallyLeft * 1.5 + 2) << "really left " << reallyLeft << " s";
+  // Stopped at its first drawing, the sort had run for a second or two, not for the 5 s stop.
+  EXPECT_LT(drawing.elapsedSeconds, 5);
+}
+
+// A paused terminal (Ctrl-S) does not hold up the sort: drawings it cannot take are skipped, and
+// the run ends while the terminal is still paused.
+TEST(ProgressLineTest, APausedTerminalDoesNotHoldUpTheSort) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  TerminalRun job(kProgram, std::to_string(sortTaking(2.5)) + "\n", terminal);
+  ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+  job.type("\x13");
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  expectOutputPredicted(run, sortTaking(2.5));
+  job.type("\x11");
+}
+
+// A run whose output is lost before its sort never sorts: on a terminal, a sort this long would
+// have drawn its progress line.
+TEST(ProgressLineTest, ARunCutBeforeItsSortNeverSorts) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  terminal.outputLimit = 1000;
+  TerminalRun job(kProgram, std::to_string(longSort()) + "\n", terminal);
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus;
+  EXPECT_EQ(run.err,
+            "selection-sort-practice: could not write the output to standard output: File too "
+            "large\r\n");
+  EXPECT_EQ(run.out.size(), 1000u);
 }
 
 // Status 127 is the system loader's when it cannot start a program; the program never uses it.
@@ -377,7 +595,7 @@ bool loaderRefused(const ProgramRun& run) {
 // only the start of its output. (Far enough below, the system's loader cannot map the program's
 // libraries or its own data and refuses to start it at all: there the sweep stops.)
 TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
-  if (kUnderAddressSanitizer) {
+  if (kUnderASanitizerThatReservesMemory) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
   }
   if (programRunsUnderAnEmulator()) {

@@ -5,17 +5,27 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Status of a child that could not be set up as asked (a limit refused, say); the program itself
+// never exits with it.
+constexpr int kSetupFailed = 125;
 
 void check(bool ok, const char* what) {
   if (!ok) {
@@ -23,8 +33,15 @@ void check(bool ok, const char* what) {
   }
 }
 
+// The tests write to programs that may have exited already: that must fail the write, not end
+// the test binary.
+const bool kBrokenPipesIgnored = [] {
+  signal(SIGPIPE, SIG_IGN);
+  return true;
+}();
+
 int memoryFile(const std::string& contents) {
-  const int fd = memfd_create("practice-run", 0);
+  const int fd = memfd_create("practice-run", MFD_CLOEXEC);
   check(fd >= 0, "create a memory file");
   for (std::size_t done = 0; done < contents.size();) {
     const ssize_t wrote = write(fd, contents.data() + done, contents.size() - done);
@@ -55,12 +72,6 @@ constexpr const char* kLauncher[] = {nullptr};
 #endif
 constexpr bool kHasLauncher = kLauncher[0] != nullptr;
 
-void setLimit(int resource, std::uint64_t bytes) {
-  const rlimit limit{bytes, bytes};
-  setrlimit(resource, &limit);
-}
-
-// In the child between fork and exec: only async-signal-safe calls.
 // The program's command line, made before fork: the child may not allocate.
 std::vector<const char*> commandFor(const std::string& path) {
   std::vector<const char*> argv;
@@ -74,32 +85,61 @@ std::vector<const char*> commandFor(const std::string& path) {
   return argv;
 }
 
-[[noreturn]] void execute(const std::vector<const char*>& command, int in, int out, int err,
-                          const RunOptions& options) {
-  const char* const* argv = command.data();
-  dup2(in, STDIN_FILENO);
-  dup2(out, STDOUT_FILENO);
-  dup2(err, STDERR_FILENO);
-  signal(SIGPIPE, options.ignoreBrokenPipe ? SIG_IGN : SIG_DFL);
-  if (options.outputLimit != 0) {
-    signal(SIGXFSZ, SIG_IGN);  // so that a write past the limit fails instead of ending it
-    setLimit(RLIMIT_FSIZE, options.outputLimit);
+// In the child between fork and exec, from here on: only async-signal-safe calls.
+[[noreturn]] void setupFailed() {
+  _exit(kSetupFailed);
+}
+
+void setLimit(int resource, std::uint64_t bytes) {
+  const rlimit limit{bytes, bytes};
+  if (setrlimit(resource, &limit) != 0) {
+    setupFailed();
   }
-  if (options.memoryLimit != 0) {
-    setLimit(options.memoryResource, options.memoryLimit);
+}
+
+// Standard input, output and error as given (-1 leaves standard input closed); every signal as a
+// shell leaves it for a job it starts.
+void redirect(int in, int out, int err) {
+  if (in < 0) {
+    close(STDIN_FILENO);
+  } else if (dup2(in, STDIN_FILENO) < 0) {
+    setupFailed();
   }
-  execv(argv[0], const_cast<char* const*>(argv));
+  if (dup2(out, STDOUT_FILENO) < 0 || dup2(err, STDERR_FILENO) < 0) {
+    setupFailed();
+  }
+  for (const int number :
+       {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGTTIN, SIGTTOU, SIGPIPE, SIGXFSZ, SIGCHLD}) {
+    signal(number, SIG_DFL);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+[[noreturn]] void execute(const std::vector<const char*>& command) {
+  execv(command[0], const_cast<char* const*>(command.data()));
   _exit(127);
 }
 
-// Everything a terminal or pipe receives until the program has closed its end.
+// Everything a pipe receives until the program has closed its end.
 std::string readUntilClosed(int fd) {
   std::string received;
   char buffer[4096];
   for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
     received.append(buffer, static_cast<std::size_t>(got));
   }
-  return received;  // read fails with EIO once the last holder of the other side closes it
+  return received;
+}
+
+// Waits for the child, with its processor time.
+void reap(pid_t child, ProgramRun& run) {
+  rusage usage{};
+  check(wait4(child, &run.waitStatus, 0, &usage) == child, "wait for the program");
+  run.processorTime = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                      std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  check(!WIFEXITED(run.waitStatus) || WEXITSTATUS(run.waitStatus) != kSetupFailed,
+        "set up the program's standard streams and limits");
 }
 
 }  // namespace
@@ -110,20 +150,27 @@ bool programRunsUnderAnEmulator() {
 
 ProgramRun runProgram(const std::string& path, const std::string& input,
                       const RunOptions& options) {
-  const int in = memoryFile(input);
-  // Standard error: a terminal or a pipe is read while the program runs, into `run.err`;
-  // otherwise it is a memory file, read once the program has ended.
+  int in = -1;
+  switch (options.input) {
+    case StandardInput::kAnswer:
+      in = memoryFile(input);
+      break;
+    case StandardInput::kDirectory:
+      in = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      break;
+    case StandardInput::kWriteOnly:
+      in = memoryFile("");
+      in = open(("/proc/self/fd/" + std::to_string(in)).c_str(), O_WRONLY | O_CLOEXEC);
+      break;
+    case StandardInput::kClosed:
+      break;
+  }
+  check(in >= 0 || options.input == StandardInput::kClosed, "open the input");
+  // Standard error: a pipe where a limit on file sizes would cut the messages in a memory file
+  // too, read while the program runs; otherwise a memory file, read once the program has ended.
   int err = -1;        // the program's end
   int errReader = -1;  // ours, where it is read while the program runs
-  if (options.error == StandardError::kTerminal) {
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    check(openpty(&errReader, &err, nullptr, nullptr, &size) == 0, "open a pseudo-terminal");
-    fcntl(errReader, F_SETFD, FD_CLOEXEC);
-    fcntl(err, F_SETFD, FD_CLOEXEC);
-  } else if (options.outputLimit != 0) {
-    // A limit on file sizes would cut the messages in a memory file too.
+  if (options.outputLimit != 0) {
     int ends[2];
     check(pipe2(ends, O_CLOEXEC) == 0, "make a pipe");
     errReader = ends[0];
@@ -155,17 +202,30 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   const pid_t child = fork();
   check(child >= 0, "fork");
   if (child == 0) {
-    execute(command, in, out, err, options);
+    redirect(in, out, err);
+    if (options.ignoreBrokenPipe) {
+      signal(SIGPIPE, SIG_IGN);
+    }
+    if (options.outputLimit != 0) {
+      signal(SIGXFSZ, SIG_IGN);  // so that a write past the limit fails instead of ending it
+      setLimit(RLIMIT_FSIZE, options.outputLimit);
+    }
+    if (options.memoryLimit != 0) {
+      setLimit(options.memoryResource, options.memoryLimit);
+    }
+    execute(command);
   }
   if (errReader >= 0) {
     close(err);  // the child holds the only other end, so reading ends when the child does
     run.err = readUntilClosed(errReader);
     close(errReader);
   }
-  check(waitpid(child, &run.waitStatus, 0) == child, "wait for the program");
+  reap(child, run);
   run.endedAfter = std::time(nullptr);
 
-  close(in);
+  if (in >= 0) {
+    close(in);
+  }
   if (options.output == StandardOutput::kCaptured) {
     run.out = contentsOf(out);
   } else {
@@ -185,7 +245,8 @@ std::string outputBeforeFirstRead(const std::string& path) {
   const pid_t child = fork();
   check(child >= 0, "fork");
   if (child == 0) {
-    execute(command, toProgram[0], fromProgram[1], STDERR_FILENO, {});
+    redirect(toProgram[0], fromProgram[1], STDERR_FILENO);
+    execute(command);
   }
   close(toProgram[0]);
   close(fromProgram[1]);
@@ -193,8 +254,8 @@ std::string outputBeforeFirstRead(const std::string& path) {
   // The program writes its banner and prompt, then blocks reading: once nothing more arrives
   // for a moment after the prompt, that is all it wrote before reading.
   std::string seen;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (Clock::now() < deadline) {
     pollfd readable{fromProgram[0], POLLIN, 0};
     const int timeout = seen.ends_with("N? ") ? 200 : 50;
     if (poll(&readable, 1, timeout) <= 0) {
@@ -211,13 +272,237 @@ std::string outputBeforeFirstRead(const std::string& path) {
     seen.append(buffer, static_cast<std::size_t>(got));
   }
 
-  check(write(toProgram[1], "2\n", 2) == 2, "answer the prompt");
+  // The program may have ended already; the answer is then simply lost.
+  [[maybe_unused]] const ssize_t wrote = write(toProgram[1], "2\n", 2);
   close(toProgram[1]);
   char buffer[4096];
   while (read(fromProgram[0], buffer, sizeof buffer) > 0) {
   }
   close(fromProgram[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
+  ProgramRun run;
+  reap(child, run);
   return seen;
+}
+
+namespace {
+
+// What the shell in a TerminalRun tells the test of its job.
+struct JobReport {
+  pid_t program = -1;
+  int waitStatus = 0;
+  rusage usage{};
+};
+
+// In the forked shell: stays in the session, so that the job's process group is not orphaned
+// (the system discards a stop for an orphaned group), and reports every change of the job's
+// state until it has ended.
+[[noreturn]] void superviseJob(pid_t program, int reports) {
+  for (int fd = 0; fd < 1024; ++fd) {
+    if (fd != reports) {
+      close(fd);
+    }
+  }
+  JobReport report;
+  report.program = program;
+  report.waitStatus = -1;  // first: the job has started
+  if (write(reports, &report, sizeof report) != sizeof report) {
+    _exit(1);
+  }
+  for (;;) {
+    const pid_t changed = wait4(program, &report.waitStatus, WUNTRACED | WCONTINUED, &report.usage);
+    if (changed != program) {
+      _exit(1);
+    }
+    if (write(reports, &report, sizeof report) != sizeof report) {
+      _exit(1);
+    }
+    if (WIFEXITED(report.waitStatus) || WIFSIGNALED(report.waitStatus)) {
+      _exit(0);
+    }
+  }
+}
+
+}  // namespace
+
+TerminalRun::TerminalRun(const std::string& path, const std::string& input,
+                         const TerminalOptions& options) {
+  input_ = memoryFile(input);
+  output_ = memoryFile("");
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = options.columns;
+  int program = -1;  // the terminal's side that the program holds
+  check(openpty(&terminal_, &program, nullptr, nullptr, &size) == 0, "open a pseudo-terminal");
+  fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+  fcntl(program, F_SETFD, FD_CLOEXEC);
+  termios modes{};
+  check(tcgetattr(program, &modes) == 0, "read the terminal's modes");
+  if (options.stopOnOutput) {
+    modes.c_lflag |= TOSTOP;
+  }
+  check(tcsetattr(program, TCSANOW, &modes) == 0, "set the terminal's modes");
+  int reports[2];
+  int go[2];
+  check(pipe2(reports, O_CLOEXEC) == 0 && pipe2(go, O_CLOEXEC) == 0, "make pipes");
+
+  const std::vector<const char*> command = commandFor(path);
+  run_.startedBefore = std::time(nullptr);
+  shell_ = fork();
+  check(shell_ >= 0, "fork");
+  if (shell_ == 0) {
+    // The shell: with `controlling`, the leader of a session whose controlling terminal this is.
+    if (options.controlling && (setsid() < 0 || ioctl(program, TIOCSCTTY, 0) != 0)) {
+      setupFailed();
+    }
+    const pid_t job = fork();
+    if (job < 0) {
+      setupFailed();
+    }
+    if (job == 0) {
+      // The job, in a process group of its own; it starts once the shell has given it the
+      // foreground (or not).
+      char started = 0;
+      if ((options.controlling && setpgid(0, 0) != 0) || read(go[0], &started, 1) != 1) {
+        setupFailed();
+      }
+      redirect(input_, output_, program);
+      if (options.outputLimit != 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // so that a write past the limit fails instead of ending it
+        setLimit(RLIMIT_FSIZE, options.outputLimit);
+      }
+      execute(command);
+    }
+    if (options.controlling) {
+      setpgid(job, job);
+      if (!options.background && tcsetpgrp(program, job) != 0) {
+        setupFailed();
+      }
+    }
+    if (write(go[1], "", 1) != 1) {
+      setupFailed();
+    }
+    superviseJob(job, reports[1]);
+  }
+  close(program);
+  close(go[0]);
+  close(go[1]);
+  close(reports[1]);
+  reports_ = reports[0];
+  JobReport started;
+  check(read(reports_, &started, sizeof started) == sizeof started, "start the job");
+  program_ = started.program;
+}
+
+TerminalRun::~TerminalRun() {
+  if (!ended_) {
+    kill(program_, SIGKILL);
+  }
+  waitpid(shell_, nullptr, 0);
+  for (const int fd : {terminal_, input_, output_, reports_}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+}
+
+TerminalRun::Read TerminalRun::readFor(std::chrono::milliseconds wait) {
+  if (terminalClosed_) {
+    std::this_thread::sleep_for(wait);
+    return Read::kClosed;
+  }
+  pollfd readable{terminal_, POLLIN, 0};
+  if (poll(&readable, 1, static_cast<int>(wait.count())) <= 0) {
+    return Read::kNothing;
+  }
+  char buffer[4096];
+  const ssize_t got = read(terminal_, buffer, sizeof buffer);
+  if (got <= 0) {  // EIO once the last holder of the program's side has closed it
+    terminalClosed_ = true;
+    return Read::kClosed;
+  }
+  run_.err.append(buffer, static_cast<std::size_t>(got));
+  return Read::kData;
+}
+
+bool TerminalRun::nextReport(int& waitStatus) {
+  pollfd readable{reports_, POLLIN, 0};
+  if (poll(&readable, 1, 0) <= 0) {
+    return false;
+  }
+  JobReport report;
+  check(read(reports_, &report, sizeof report) == sizeof report, "hear from the job's shell");
+  waitStatus = report.waitStatus;
+  if (WIFEXITED(waitStatus) || WIFSIGNALED(waitStatus)) {
+    ended_ = true;
+    run_.waitStatus = waitStatus;
+    run_.processorTime =
+        std::chrono::seconds(report.usage.ru_utime.tv_sec + report.usage.ru_stime.tv_sec) +
+        std::chrono::microseconds(report.usage.ru_utime.tv_usec + report.usage.ru_stime.tv_usec);
+  }
+  return true;
+}
+
+bool TerminalRun::readUntil(const std::function<bool(const std::string&)>& done,
+                            std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!done(run_.err)) {
+    if (Clock::now() >= deadline || readFor(std::chrono::milliseconds(20)) == Read::kClosed) {
+      return done(run_.err);
+    }
+  }
+  return true;
+}
+
+void TerminalRun::signal(int number) {
+  check(kill(program_, number) == 0, "signal the program");
+}
+
+void TerminalRun::type(const std::string& keys) {
+  check(write(terminal_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size()),
+        "type on the terminal");
+}
+
+bool TerminalRun::waitUntilStopped(std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  while (!ended_ && Clock::now() < deadline) {
+    int status = 0;
+    if (nextReport(status) && status != -1 && WIFSTOPPED(status)) {
+      return true;
+    }
+    readFor(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
+ProgramRun TerminalRun::finish(std::chrono::milliseconds limit) {
+  const auto deadline = Clock::now() + limit;
+  int stoppedWith = 0;
+  while (!ended_) {
+    int status = 0;
+    if (nextReport(status)) {
+      if (!ended_ && status != -1 && WIFSTOPPED(status)) {
+        stoppedWith = status;  // a job stopped for good: the run shows how, then it is ended
+        kill(program_, SIGKILL);
+      }
+      continue;
+    }
+    if (Clock::now() >= deadline) {
+      kill(program_, SIGKILL);
+    }
+    readFor(std::chrono::milliseconds(20));
+  }
+  if (stoppedWith != 0) {
+    run_.waitStatus = stoppedWith;
+  }
+  endedAt_ = Clock::now();
+  run_.endedAfter = std::time(nullptr);
+  // What the program wrote before it ended may still be on its way.
+  const auto drained = Clock::now() + std::chrono::seconds(5);
+  while (Clock::now() < drained && readFor(std::chrono::milliseconds(100)) == Read::kData) {
+  }
+  run_.out = contentsOf(output_);
+  output_ = -1;
+  check(!WIFEXITED(run_.waitStatus) || WEXITSTATUS(run_.waitStatus) != kSetupFailed,
+        "set up the program's session and terminal");
+  return run_;
 }

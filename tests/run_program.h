@@ -1,20 +1,24 @@
 // SPDX-License-Identifier: MIT
-// Runs the practice program as a user would: answer piped in, output captured byte for byte.
+// Runs the practice program as a user would: answer piped in, output captured byte for byte, and
+// standard error on a pseudo-terminal where a shell with job control would put it.
 #ifndef RUN_PROGRAM_H_
 #define RUN_PROGRAM_H_
 
 #include <sys/resource.h>
+#include <sys/types.h>
 
+#include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 
+enum class StandardInput { kAnswer, kDirectory, kClosed, kWriteOnly };
 enum class StandardOutput { kCaptured, kFullDisk, kClosedPipe };
-enum class StandardError { kCaptured, kTerminal };
 
 struct RunOptions {
+  StandardInput input = StandardInput::kAnswer;  // anything but kAnswer ignores the answer
   StandardOutput output = StandardOutput::kCaptured;
-  StandardError error = StandardError::kCaptured;
   bool ignoreBrokenPipe = false;  // as when the parent shell ignores SIGPIPE
   // Bytes that standard output may take, 0 for no limit; past it writes fail as on a full disk.
   std::uint64_t outputLimit = 0;
@@ -25,8 +29,9 @@ struct RunOptions {
 
 struct ProgramRun {
   std::string out;  // empty unless captured
-  std::string err;  // standard error, captured or as the terminal received it
+  std::string err;  // standard error, or what its terminal received
   int waitStatus = 0;
+  std::chrono::nanoseconds processorTime{};  // the program's, user and system
   // The program seeds its generator from the clock: it read a second in this range.
   std::time_t startedBefore = 0;
   std::time_t endedAfter = 0;
@@ -42,5 +47,68 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
 // Runs `path` with its standard input and output on pipes, and returns what it had written when
 // it was waiting for input (or when it gave up after a few seconds).
 std::string outputBeforeFirstRead(const std::string& path);
+
+struct TerminalOptions {
+  unsigned short columns = 80;
+  // The terminal as the program's controlling terminal, in a session of its own, as a shell with
+  // job control starts a job. Otherwise it is only the program's standard error.
+  bool controlling = false;
+  bool background = false;        // with `controlling`: another process group holds the foreground
+  bool stopOnOutput = false;      // `stty tostop`: a background job that writes there is stopped
+  std::uint64_t outputLimit = 0;  // bytes standard output may take, 0 for no limit
+};
+
+// The program with `input` as its standard input, standard output captured, and standard error
+// a pseudo-terminal that the test reads and types on while the program runs.
+class TerminalRun {
+ public:
+  TerminalRun(const std::string& path, const std::string& input, const TerminalOptions& options);
+  ~TerminalRun();
+  TerminalRun(const TerminalRun&) = delete;
+  TerminalRun& operator=(const TerminalRun&) = delete;
+
+  // Everything the terminal has received so far.
+  const std::string& received() const { return run_.err; }
+
+  // Reads the terminal until `done(received())` holds, the program has closed it, or `limit`
+  // has passed; returns whether `done` held.
+  bool readUntil(const std::function<bool(const std::string&)>& done,
+                 std::chrono::milliseconds limit);
+
+  void signal(int number);
+  // Types `keys` on the terminal (Ctrl-S, "\x13", pauses its output; Ctrl-Q, "\x11", resumes it).
+  void type(const std::string& keys);
+
+  // Reads the terminal until the program has stopped; false if it ended or `limit` passed first.
+  bool waitUntilStopped(std::chrono::milliseconds limit);
+
+  // Reads the terminal until the program has ended and returns the run. A program that has not
+  // ended within `limit` is killed; one that stops is killed too, and the run shows how it
+  // stopped.
+  ProgramRun finish(std::chrono::milliseconds limit);
+
+  // When finish() saw the program end.
+  std::chrono::steady_clock::time_point endedAt() const { return endedAt_; }
+
+ private:
+  enum class Read { kData, kNothing, kClosed };
+  // Reads what the terminal has, waiting at most `wait` for it.
+  Read readFor(std::chrono::milliseconds wait);
+
+  // Takes the next report of the job's shell, if one has come: -1 when the job started, else a
+  // wait status.
+  bool nextReport(int& waitStatus);
+
+  pid_t shell_ = -1;    // a stand-in for the shell: the test's child, the job's parent
+  pid_t program_ = -1;  // the job
+  int reports_ = -1;
+  int terminal_ = -1;
+  int input_ = -1;
+  int output_ = -1;
+  bool ended_ = false;
+  bool terminalClosed_ = false;
+  ProgramRun run_;
+  std::chrono::steady_clock::time_point endedAt_;
+};
 
 #endif  // RUN_PROGRAM_H_

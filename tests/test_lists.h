@@ -27,7 +27,9 @@ inline std::vector<int> uniformList(int length, std::mt19937& random, int low, i
 inline const std::vector<ListKind>& listKinds() {
   static const std::vector<ListKind> kinds = {
       {"random 1..N",
-       [](int length, std::mt19937& random) { return uniformList(length, random, 1, length); }},
+       [](int length, std::mt19937& random) {
+         return uniformList(length, random, 1, std::max(length, 1));
+       }},
       {"random over all ints",
        [](int length, std::mt19937& random) {
          return uniformList(length, random, INT_MIN, INT_MAX);
