@@ -59,8 +59,8 @@ void printArr(const int arr[], int N) {
     line[used++] = ',';
     line[used++] = ' ';
   }
-  if (writeOut()) {
-    std::cout << std::endl;
+  if (writeOut() && std::cout.put('\n')) {
+    std::cout.flush();
   }
 }
 

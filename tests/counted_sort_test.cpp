@@ -138,6 +138,58 @@ TEST(PrintArrTest, RowsAcrossItsBufferComeOutWhole) {
   }
 }
 
+// A stream buffer that takes `room` bytes, fails every write after them, and counts the writes
+// tried once one has failed.
+class FailingBuffer : public std::streambuf {
+ public:
+  explicit FailingBuffer(std::size_t room) : room_(room) {}
+  std::string taken;
+  int triedAfterFailing = 0;
+
+ protected:
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    if (failed_) {
+      ++triedAfterFailing;
+      return 0;
+    }
+    const auto fits = std::min<std::size_t>(static_cast<std::size_t>(count), room_ - taken.size());
+    taken.append(text, fits);
+    failed_ = fits < static_cast<std::size_t>(count);
+    return static_cast<std::streamsize>(fits);
+  }
+  int_type overflow(int_type c) override {
+    const char one = traits_type::to_char_type(c);
+    return xsputn(&one, 1) == 1 ? c : traits_type::eof();
+  }
+  int sync() override { return failed_ ? -1 : 0; }
+
+ private:
+  std::size_t room_;
+  bool failed_ = false;
+};
+
+// A long list line is written a buffer at a time; once a write fails, no more is tried and the
+// stream is left failed for the caller to see. A write tried on the failed stream would set its
+// failbit, which is made to throw here.
+TEST(PrintArrTest, StopsAtTheFirstFailedWrite) {
+  const std::vector<int> list(20000, INT_MIN);  // 260,000 bytes, many buffers
+  for (std::size_t room : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                           std::size_t{100000}, std::size_t{259999}, std::size_t{260000}}) {
+    SCOPED_TRACE(testing::Message() << room << " bytes of room");
+    FailingBuffer buffer(room);
+    std::streambuf* const original = std::cout.rdbuf(&buffer);
+    std::cout.exceptions(std::ios::failbit);
+    EXPECT_NO_THROW(printArr(list.data(), static_cast<int>(list.size())));
+    const bool failed = std::cout.bad();
+    std::cout.exceptions(std::ios::goodbit);
+    std::cout.rdbuf(original);
+    std::cout.clear();
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(buffer.triedAfterFailing, 0);
+    EXPECT_EQ(buffer.taken.size(), room);
+  }
+}
+
 TEST(IsDescendingTest, AcceptsNonIncreasingListsOnly) {
   struct Case {
     std::vector<int> list;
