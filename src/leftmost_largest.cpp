@@ -3,7 +3,13 @@
 
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
+
+#if defined(LEFTMOST_LARGEST_VECTORS) && defined(__arm__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 namespace {
 
@@ -33,21 +39,27 @@ int leftmostLargestScalar(const int a[], int first, int N, ScanDirection directi
 
 }  // namespace
 
-// GCC and Clang on x86-64 and aarch64 get the vector scan, unless the build turns it off; other
-// compilers and processors get the scalar loop alone.
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__aarch64__)) && \
-    !defined(LEFTMOST_LARGEST_SCALAR_ONLY)
-#define LEFTMOST_LARGEST_VECTORS 1
+#if defined(LEFTMOST_LARGEST_VECTORS)
 
 // The vector scan is written once, with the vector extensions that GCC and Clang share, and
 // compiled for 128-bit vectors (SSE2, which every x86-64 has; SSE4.1, which adds a signed 32-bit
-// maximum; NEON, which every aarch64 has) and for 256-bit AVX2. AVX-512 is left out on purpose:
-// the long passes that make up most of a sort are bound by the L2 cache's bandwidth, where it
-// measured no faster than AVX2, and on short passes its wider reductions made it slower. The
-// helpers are always
-// inlined into a wrapper that enables the instruction set, so they never exist as calls that
-// pass vectors by value; the compiler's note that such calls would change the ABI does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
+// maximum; NEON on ARM) and for 256-bit AVX2.
+//
+// Every pass reads its range on the grid of its vector size: the whole blocks and vectors
+// between the first and the last grid point with aligned loads, the few elements before and
+// after them with one unaligned load each that overlaps the aligned part. An unaligned load that
+// crosses a cache line costs the L1 cache nearly half its rate, and most passes start off the
+// grid.
+//
+// AVX-512 is left out. Written with the same template for 512-bit vectors it made whole runs at
+// N = 50,000 about 4% slower on this project's Zen 4 machine, whose AVX-512 works on 256 bits at
+// a time: the long passes that make up most of a sort are bound by the bandwidth of the L2
+// cache, not by the width of the loads, and each pass ends with a longer reduction.
+//
+// The helpers are always inlined into a wrapper that enables the instruction set, so they never
+// exist as calls that pass vectors by value, and the compiler's note that such calls would change
+// the ABI does not apply to them. GCC gives that note at the end of the file, where no pragma
+// reaches, so the build turns it off for this file alone.
 
 namespace {
 
@@ -80,22 +92,30 @@ using Vector8 = IntVector<32>;
 template <typename Vector>
 constexpr int kLanes = sizeof(Vector) / sizeof(int);
 
+// Blocks of 128 elements: long enough to hide the per-block bookkeeping, short enough that the
+// search for the value inside the chosen block stays cheap.
+constexpr int kBlockLength = 128;
+
 template <typename Vector>
 [[gnu::always_inline]] inline Vector load(const int* p) {
   Vector v;
-  __builtin_memcpy(&v, p, sizeof v);  // no alignment needed
+  __builtin_memcpy(&v, p, sizeof v);  // any alignment; on the grid it is an aligned load
   return v;
 }
 
-template <typename Vector>
-[[gnu::always_inline]] inline Vector larger(const Vector& x, const Vector& y) {
-  return x > y ? x : y;
-}
+struct Larger {
+  template <typename Vector>
+  [[gnu::always_inline]] Vector operator()(const Vector& x, const Vector& y) const {
+    return x > y ? x : y;
+  }
+};
 
-template <typename Vector>
-[[gnu::always_inline]] inline Vector smaller(const Vector& x, const Vector& y) {
-  return x < y ? x : y;
-}
+struct Smaller {
+  template <typename Vector>
+  [[gnu::always_inline]] Vector operator()(const Vector& x, const Vector& y) const {
+    return x < y ? x : y;
+  }
+};
 
 // 0, 1, 2, ... in the lanes.
 template <typename Vector>
@@ -122,24 +142,15 @@ template <typename Vector>
   return split;
 }
 
-// The largest (or smallest) lane, by folding the upper half onto the lower half down to one lane.
-template <typename Vector>
-[[gnu::always_inline]] inline int largestLane(const Vector& v) {
+// The largest (with Larger) or smallest (with Smaller) lane, by folding the upper half onto the
+// lower half down to one lane.
+template <typename Vector, typename Pick>
+[[gnu::always_inline]] inline int foldLanes(const Vector& v, Pick pick) {
   if constexpr (kLanes<Vector> == 1) {
     return v;
   } else {
     const auto [lower, upper] = halves(v);
-    return largestLane(larger(lower, upper));
-  }
-}
-
-template <typename Vector>
-[[gnu::always_inline]] inline int smallestLane(const Vector& v) {
-  if constexpr (kLanes<Vector> == 1) {
-    return v;
-  } else {
-    const auto [lower, upper] = halves(v);
-    return smallestLane(smaller(lower, upper));
+    return foldLanes(pick(lower, upper), pick);
   }
 }
 
@@ -151,86 +162,136 @@ template <typename Vector, int vectors>
     return load<Vector>(p);
   } else {
     constexpr int half = vectors / 2;
-    return larger(blockLargest<Vector, half>(p),
-                  blockLargest<Vector, half>(p + half * kLanes<Vector>));
+    return Larger{}(blockLargest<Vector, half>(p),
+                    blockLargest<Vector, half>(p + half * kLanes<Vector>));
   }
 }
 
-// The first place of `value` in the block of `vectors` vectors at p, which must hold it. Each
-// lane keeps the first offset where it saw the value, so there is no branch per vector.
+// The first place of `value` among the `vectors` vectors at p, or INT_MAX when it is not there.
+// Each lane keeps the first offset where it saw the value, so there is no branch per vector.
 template <typename Vector, int vectors>
-[[gnu::always_inline]] inline int firstPlaceInBlock(const int* p, int value) {
+[[gnu::always_inline]] inline int firstPlace(const int* p, int value) {
   const Vector wanted = Vector{} + value;
   const Vector lanes = laneNumbers<Vector>();
   Vector first = Vector{} + INT_MAX;
   for (int v = vectors - 1; v >= 0; --v) {  // backwards: the earliest match is written last
     first = load<Vector>(p + v * kLanes<Vector>) == wanted ? lanes + v * kLanes<Vector> : first;
   }
-  return smallestLane(first);
+  return foldLanes(first, Smaller{});
 }
 
-// Takes the block at a[start]: each lane whose largest value there beats its largest so far
-// keeps the new value and this block's start. Of equal values the block further left must win:
-// scanning forwards that is the one taken first, scanning backwards the one taken last.
-template <typename Vector, int vectors, bool backwards>
-[[gnu::always_inline]] inline void takeBlock(const int a[], int start, Vector& laneLargest,
-                                             Vector& laneBlock) {
-  const Vector block = blockLargest<Vector, vectors>(a + start);
-  const Vector rises = backwards ? block >= laneLargest : block > laneLargest;
-  laneLargest = rises ? block : laneLargest;
-  laneBlock = rises ? Vector{} + start : laneBlock;
-}
+// The state of a scan: for each lane, its largest value so far and the start of the leftmost
+// region (block, vector, head or tail) where that value appeared. Regions may overlap. Taken in
+// the order of their starts, rising when forwards and falling when backwards, the least start
+// kept for the largest value is never right of its leftmost place, and its region holds it.
+template <typename Vector, bool backwards>
+struct ScanState {
+  static constexpr int kBlockVectors = kBlockLength / kLanes<Vector>;
 
-// The leftmost largest of a[first..N-1], which is at least one block long, scanned a block of
-// `vectors` vectors at a time, forwards or backwards. Each lane keeps its own largest value and
-// the leftmost block where it appeared, so the scan needs no branch and no horizontal step until
-// the end. The last, partial block is read as a whole block flush with the end of the range
-// (N forwards, `first` backwards). It overlaps the block before it, which is harmless: it can
-// only be chosen for a value that is new, or for a copy further left.
-template <typename Vector, int vectors, bool backwards>
-[[gnu::always_inline]] inline int leftmostLargestByBlocks(const int a[], int first, int N) {
-  constexpr int blockLength = vectors * kLanes<Vector>;
   Vector laneLargest = Vector{} + INT_MIN;
-  Vector laneBlock = Vector{} + first;  // right even when every value is INT_MIN
-  if constexpr (backwards) {
-    int start = N - blockLength;
-    for (; start >= first; start -= blockLength) {
-      takeBlock<Vector, vectors, true>(a, start, laneLargest, laneBlock);
+  Vector laneStart;
+
+  // Every start is at least `first`, so it is right even when every value is INT_MIN.
+  [[gnu::always_inline]] explicit ScanState(int first) : laneStart(Vector{} + first) {}
+
+  // Takes the region of `vectors` vectors at a[start]. Of equal values the region further left
+  // must win: forwards that is the one taken first, backwards the one taken last.
+  template <int vectors>
+  [[gnu::always_inline]] void take(const int a[], int start) {
+    const Vector region = blockLargest<Vector, vectors>(a + start);
+    const Vector rises = backwards ? region >= laneLargest : region > laneLargest;
+    laneLargest = rises ? region : laneLargest;
+    laneStart = rises ? Vector{} + start : laneStart;
+  }
+
+  // The leftmost place of the largest value. Its region begins at the least start kept for it,
+  // and is either one vector long or a whole block.
+  [[gnu::always_inline]] int leftmost(const int a[]) const {
+    const int largest = foldLanes(laneLargest, Larger{});
+    const int start =
+        foldLanes(laneLargest == Vector{} + largest ? laneStart : Vector{} + INT_MAX, Smaller{});
+    const int inFirstVector = firstPlace<Vector, 1>(a + start, largest);
+    if (inFirstVector != INT_MAX) {
+      return start + inFirstVector;
     }
-    if (start + blockLength > first) {
-      takeBlock<Vector, vectors, true>(a, first, laneLargest, laneBlock);
+    return start + firstPlace<Vector, kBlockVectors>(a + start, largest);
+  }
+};
+
+// The first index at or after k whose element lies on the grid of Vector's size.
+template <typename Vector>
+[[gnu::always_inline]] inline int gridPointFrom(const int a[], int k) {
+  const auto offset = reinterpret_cast<std::uintptr_t>(a + k) % sizeof(Vector);
+  return offset == 0 ? k : k + static_cast<int>((sizeof(Vector) - offset) / sizeof(int));
+}
+
+// The leftmost largest of a[first..N-1], at least two vectors long. The range's grid part,
+// [low, high), is read in whole blocks, the last one flush with `high` and overlapping the one
+// before it (when forwards; flush with `low` when backwards), or a vector at a time where it is
+// shorter than a block. The elements before `low` and after `high` come from one unaligned
+// vector each, flush with `first` and with N.
+template <typename Vector, bool backwards>
+[[gnu::always_inline]] inline int leftmostLargestOnGrid(const int a[], int first, int N) {
+  constexpr int lanes = kLanes<Vector>;
+  constexpr int blockVectors = ScanState<Vector, backwards>::kBlockVectors;
+  const int low = gridPointFrom<Vector>(a, first);
+  const int high = low + (N - low) / lanes * lanes;
+  ScanState<Vector, backwards> scan(first);
+  const bool hasHead = first < low;
+  const bool hasTail = high < N;
+  if constexpr (backwards) {
+    if (hasTail) {
+      scan.template take<1>(a, N - lanes);
+    }
+    if (high - low >= kBlockLength) {
+      int start = high - kBlockLength;
+      for (; start >= low; start -= kBlockLength) {
+        scan.template take<blockVectors>(a, start);
+      }
+      if (start + kBlockLength > low) {
+        scan.template take<blockVectors>(a, low);
+      }
+    } else {
+      for (int start = high - lanes; start >= low; start -= lanes) {
+        scan.template take<1>(a, start);
+      }
+    }
+    if (hasHead) {
+      scan.template take<1>(a, first);
     }
   } else {
-    int start = first;
-    for (; N - start >= blockLength; start += blockLength) {
-      takeBlock<Vector, vectors, false>(a, start, laneLargest, laneBlock);
+    if (hasHead) {
+      scan.template take<1>(a, first);
     }
-    if (start < N) {
-      takeBlock<Vector, vectors, false>(a, N - blockLength, laneLargest, laneBlock);
+    if (high - low >= kBlockLength) {
+      int start = low;
+      for (; high - start >= kBlockLength; start += kBlockLength) {
+        scan.template take<blockVectors>(a, start);
+      }
+      if (start < high) {
+        scan.template take<blockVectors>(a, high - kBlockLength);
+      }
+    } else {
+      for (int start = low; start < high; start += lanes) {
+        scan.template take<1>(a, start);
+      }
+    }
+    if (hasTail) {
+      scan.template take<1>(a, N - lanes);
     }
   }
-  const int largest = largestLane(laneLargest);
-  const int firstBlock =
-      smallestLane(laneLargest == Vector{} + largest ? laneBlock : Vector{} + INT_MAX);
-  return firstBlock + firstPlaceInBlock<Vector, vectors>(a + firstBlock, largest);
+  return scan.leftmost(a);
 }
 
-// Blocks of 128 elements: long enough to hide the per-block bookkeeping, short enough that the
-// search for the value inside the chosen block stays cheap. A range shorter than a block is read
-// forwards a vector at a time whatever the direction: it fits in the L1 cache either way.
 template <typename Vector>
 [[gnu::always_inline]] inline int leftmostLargestVector(const int a[], int first, int N,
                                                         ScanDirection direction) {
-  constexpr int vectorsPerBlock = 128 / kLanes<Vector>;
-  if (N - first >= vectorsPerBlock * kLanes<Vector>) {
-    return direction == ScanDirection::kForwards
-               ? leftmostLargestByBlocks<Vector, vectorsPerBlock, false>(a, first, N)
-               : leftmostLargestByBlocks<Vector, vectorsPerBlock, true>(a, first, N);
+  if (N - first < 2 * kLanes<Vector>) {
+    return leftmostLargestScalar(a, first, N, direction);
   }
-  if (N - first >= kLanes<Vector>) {
-    return leftmostLargestByBlocks<Vector, 1, false>(a, first, N);
-  }
-  return leftmostLargestScalar(a, first, N, direction);
+  return direction == ScanDirection::kForwards
+             ? leftmostLargestOnGrid<Vector, false>(a, first, N)
+             : leftmostLargestOnGrid<Vector, true>(a, first, N);
 }
 
 #if defined(__x86_64__)
@@ -247,48 +308,71 @@ int leftmostLargestSse2(const int a[], int first, int N, ScanDirection direction
                                                 ScanDirection direction) {
   return leftmostLargestVector<Vector8>(a, first, N, direction);
 }
-#else
+
+bool cpuHasSse41() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("sse4.1");
+}
+
+bool cpuHasAvx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+#elif defined(__aarch64__)
 int leftmostLargestNeon(const int a[], int first, int N, ScanDirection direction) {
   return leftmostLargestVector<Vector4>(a, first, N, direction);
+}
+#else
+// 32-bit ARM: Debian's armhf promises VFPv3 but not NEON, which most of its CPUs have.
+[[gnu::target("fpu=neon")]] int leftmostLargestNeon(const int a[], int first, int N,
+                                                    ScanDirection direction) {
+  return leftmostLargestVector<Vector4>(a, first, N, direction);
+}
+
+bool cpuHasNeon() {
+  return (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
 }
 #endif
 
 }  // namespace
-#endif
+#endif  // LEFTMOST_LARGEST_VECTORS
 
 namespace {
 
-// A fixed table, so that choosing allocates nothing: on x86-64 each CPU that has an instruction
-// set here also has the ones before it, so the runnable implementations are always a prefix.
+// A fixed table, so that choosing allocates nothing. Each entry says what it needs of the CPU.
 constexpr LeftmostLargestImplementation kImplementations[] = {
-    {"scalar", leftmostLargestScalar},
+    {"scalar", leftmostLargestScalar, nullptr},
 #if defined(LEFTMOST_LARGEST_VECTORS) && defined(__x86_64__)
-    {"sse2", leftmostLargestSse2},
-    {"sse4.1", leftmostLargestSse41},
-    {"avx2", leftmostLargestAvx2},
+    {"sse2", leftmostLargestSse2, nullptr},  // part of every x86-64
+    {"sse4.1", leftmostLargestSse41, cpuHasSse41},
+    {"avx2", leftmostLargestAvx2, cpuHasAvx2},
+#elif defined(LEFTMOST_LARGEST_VECTORS) && defined(__aarch64__)
+    {"neon", leftmostLargestNeon, nullptr},  // part of every aarch64
 #elif defined(LEFTMOST_LARGEST_VECTORS)
-    {"neon", leftmostLargestNeon},  // part of every aarch64, so never checked for
+    {"neon", leftmostLargestNeon, cpuHasNeon},
 #endif
 };
 
-std::size_t countRunnable() {
-#if defined(LEFTMOST_LARGEST_VECTORS) && defined(__x86_64__)
-  __builtin_cpu_init();
-  if (!__builtin_cpu_supports("sse4.1")) {
-    return 2;
+struct Runnable {
+  LeftmostLargestImplementation implementations[std::size(kImplementations)];
+  std::size_t count = 0;
+};
+
+Runnable findRunnable() {
+  Runnable runnable;
+  for (const LeftmostLargestImplementation& implementation : kImplementations) {
+    if (implementation.runsHere == nullptr || implementation.runsHere()) {
+      runnable.implementations[runnable.count++] = implementation;
+    }
   }
-  if (!__builtin_cpu_supports("avx2")) {
-    return 3;
-  }
-#endif
-  return std::size(kImplementations);
+  return runnable;
 }
 
 }  // namespace
 
 std::span<const LeftmostLargestImplementation> runnableLeftmostLargestImplementations() {
-  static const std::size_t runnable = countRunnable();
-  return {kImplementations, runnable};
+  static const Runnable runnable = findRunnable();
+  return {runnable.implementations, runnable.count};
 }
 
 const LeftmostLargestImplementation& chosenLeftmostLargestImplementation() {
