@@ -127,8 +127,10 @@ void overwrite(std::string_view text, std::size_t columns, bool back) {
   char out[2 + kWidestProgressLine];
   std::size_t length = 0;
   out[length++] = '\r';
-  std::memcpy(out + length, text.data(), text.size());
-  length += text.size();
+  if (!text.empty()) {  // an empty view may have no data at all
+    std::memcpy(out + length, text.data(), text.size());
+    length += text.size();
+  }
   const std::size_t cover = std::min(static_cast<std::size_t>(line.shown), columns);
   const std::size_t blanks = cover > text.size() ? cover - text.size() : 0;
   std::memset(out + length, ' ', blanks);
