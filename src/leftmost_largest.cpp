@@ -72,10 +72,6 @@ struct IntVectorOf<4> {
   using type = int;  // one lane
 };
 template <>
-struct IntVectorOf<8> {
-  using type = int __attribute__((vector_size(8)));
-};
-template <>
 struct IntVectorOf<16> {
   using type = int __attribute__((vector_size(16)));
 };
@@ -127,30 +123,18 @@ template <typename Vector>
   return numbers;
 }
 
-template <typename Vector>
-struct Halves {
-  IntVector<sizeof(Vector) / 2> lower;
-  IntVector<sizeof(Vector) / 2> upper;
-};
-
-template <typename Vector>
-[[gnu::always_inline]] inline Halves<Vector> halves(const Vector& v) {
-  Halves<Vector> split;
-  __builtin_memcpy(&split.lower, &v, sizeof split.lower);
-  __builtin_memcpy(&split.upper, reinterpret_cast<const char*>(&v) + sizeof split.lower,
-                   sizeof split.upper);
-  return split;
-}
-
-// The largest (with Larger) or smallest (with Smaller) lane, by folding the upper half onto the
-// lower half down to one lane.
+// The largest (with Larger) or smallest (with Smaller) lane: the upper half folded onto the lower
+// half, then pairs of lanes onto each other, all in registers.
 template <typename Vector, typename Pick>
 [[gnu::always_inline]] inline int foldLanes(const Vector& v, Pick pick) {
-  if constexpr (kLanes<Vector> == 1) {
-    return v;
-  } else {
-    const auto [lower, upper] = halves(v);
+  if constexpr (kLanes<Vector> == 8) {
+    const Vector4 lower = __builtin_shufflevector(v, v, 0, 1, 2, 3);
+    const Vector4 upper = __builtin_shufflevector(v, v, 4, 5, 6, 7);
     return foldLanes(pick(lower, upper), pick);
+  } else {
+    static_assert(kLanes<Vector> == 4);
+    const Vector pairs = pick(v, __builtin_shufflevector(v, v, 2, 3, 0, 1));
+    return pick(pairs, __builtin_shufflevector(pairs, pairs, 1, 0, 3, 2))[0];
   }
 }
 
@@ -167,17 +151,24 @@ template <typename Vector, int vectors>
   }
 }
 
+// Each lane: the least offset from p, below `vectors` vectors, where that lane holds `wanted`, or
+// INT_MAX where it never does; combined as a tree, with no branch.
+template <typename Vector, int vectors>
+[[gnu::always_inline]] inline Vector placesOf(const int* p, const Vector& wanted, int offset) {
+  if constexpr (vectors == 1) {
+    return load<Vector>(p) == wanted ? laneNumbers<Vector>() + offset : Vector{} + INT_MAX;
+  } else {
+    constexpr int half = vectors / 2;
+    constexpr int halfLength = half * kLanes<Vector>;
+    return Smaller{}(placesOf<Vector, half>(p, wanted, offset),
+                     placesOf<Vector, half>(p + halfLength, wanted, offset + halfLength));
+  }
+}
+
 // The first place of `value` among the `vectors` vectors at p, or INT_MAX when it is not there.
-// Each lane keeps the first offset where it saw the value, so there is no branch per vector.
 template <typename Vector, int vectors>
 [[gnu::always_inline]] inline int firstPlace(const int* p, int value) {
-  const Vector wanted = Vector{} + value;
-  const Vector lanes = laneNumbers<Vector>();
-  Vector first = Vector{} + INT_MAX;
-  for (int v = vectors - 1; v >= 0; --v) {  // backwards: the earliest match is written last
-    first = load<Vector>(p + v * kLanes<Vector>) == wanted ? lanes + v * kLanes<Vector> : first;
-  }
-  return foldLanes(first, Smaller{});
+  return foldLanes(placesOf<Vector, vectors>(p, Vector{} + value, 0), Smaller{});
 }
 
 // The state of a scan: for each lane, its largest value so far and the start of the leftmost
@@ -289,9 +280,8 @@ template <typename Vector>
   if (N - first < 2 * kLanes<Vector>) {
     return leftmostLargestScalar(a, first, N, direction);
   }
-  return direction == ScanDirection::kForwards
-             ? leftmostLargestOnGrid<Vector, false>(a, first, N)
-             : leftmostLargestOnGrid<Vector, true>(a, first, N);
+  return direction == ScanDirection::kForwards ? leftmostLargestOnGrid<Vector, false>(a, first, N)
+                                               : leftmostLargestOnGrid<Vector, true>(a, first, N);
 }
 
 #if defined(__x86_64__)
