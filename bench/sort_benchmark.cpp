@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Time and counts of the counted selection sort against N, beside the textbook loop that makes
-// one counted call per step. Both sort a fresh copy of the same random list in each iteration.
+// one counted call per step; one selection scan per implementation, beside the least time any
+// scan of the same elements can take.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 
 #include "counted_sort.h"
 #include "leftmost_largest.h"
-#include "step_by_step_sort.h"
+#include "list_kinds.h"
 
 #if defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
@@ -24,40 +25,9 @@ namespace {
 
 using Sort = void (*)(int a[], int N, bool debug);
 
-std::vector<int> randomList(int N, int highest) {
+std::vector<int> makeList(const std::string& kind, int N) {
   std::mt19937 random(42);
-  std::uniform_int_distribution<int> value(1, highest);
-  std::vector<int> list(N);
-  for (int& element : list) {
-    element = value(random);
-  }
-  return list;
-}
-
-std::vector<int> randomList(int N) {
-  return randomList(N, N);
-}
-
-// Orders that a careless scan could handle worse than a random list.
-enum class Order { kRandom, kAscending, kDescending, kAllEqual, kFewDistinct };
-
-std::vector<int> listInOrder(int N, Order order) {
-  switch (order) {
-    case Order::kRandom:
-      return randomList(N);
-    case Order::kFewDistinct:
-      return randomList(N, 3);
-    case Order::kAllEqual:
-      return std::vector<int>(N, 7);
-    case Order::kAscending:
-    case Order::kDescending:
-      break;
-  }
-  std::vector<int> list(N);
-  for (int k = 0; k < N; ++k) {
-    list[k] = order == Order::kAscending ? k + 1 : N - k;
-  }
-  return list;
+  return listKind(kind).make(N, random);
 }
 
 // Sorts once, untimed, and fails the benchmark if the result or the counts are wrong.
@@ -73,9 +43,10 @@ void checkOnce(benchmark::State& state, Sort sort, const std::vector<int>& origi
   }
 }
 
-void benchmarkSort(benchmark::State& state, Sort sort, Order order = Order::kRandom) {
+// Each iteration sorts a fresh copy of the same list.
+void benchmarkSort(benchmark::State& state, Sort sort, const std::string& kind) {
   const int N = static_cast<int>(state.range(0));
-  const std::vector<int> original = listInOrder(N, order);
+  const std::vector<int> original = makeList(kind, N);
   checkOnce(state, sort, original);
 
   std::vector<int> list(N);
@@ -99,22 +70,12 @@ void benchmarkSort(benchmark::State& state, Sort sort, Order order = Order::kRan
 }
 
 void BM_CountedSort(benchmark::State& state) {
-  benchmarkSort(state, selectionSortDescending);
+  benchmarkSort(state, selectionSortDescending, "random 1..N");
 }
 void BM_StepByStepSort(benchmark::State& state) {
-  benchmarkSort(state, stepByStepSelectionSortDescending);
+  benchmarkSort(state, stepByStepSelectionSortDescending, "random 1..N");
 }
 
-// The counted sort at one N on each order; its scan has no branch that depends on the values.
-void BM_CountedSortByOrder(benchmark::State& state) {
-  const auto order = static_cast<Order>(state.range(1));
-  static const char* const kNames[] = {"random", "ascending", "descending", "all equal",
-                                       "few distinct"};
-  state.SetLabel(kNames[static_cast<int>(order)]);
-  benchmarkSort(state, selectionSortDescending, order);
-}
-
-BENCHMARK(BM_CountedSortByOrder)->ArgsProduct({{1 << 15}, {0, 1, 2, 3, 4}});
 BENCHMARK(BM_CountedSort)
     ->RangeMultiplier(2)
     ->Range(1 << 8, 1 << 16)
@@ -129,7 +90,7 @@ BENCHMARK(BM_StepByStepSort)
 void benchmarkScan(benchmark::State& state, const LeftmostLargestImplementation* implementation,
                    ScanDirection direction) {
   const int N = static_cast<int>(state.range(0));
-  const std::vector<int> list = randomList(N);
+  const std::vector<int> list = makeList("random 1..N", N);
   if (implementation->find(list.data(), 0, N, direction) !=
       std::max_element(list.begin(), list.end()) - list.begin()) {
     state.SkipWithError("the scan found the wrong position");
@@ -142,33 +103,50 @@ void benchmarkScan(benchmark::State& state, const LeftmostLargestImplementation*
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// The ceiling for a scan: the largest value alone, four AVX2 maxima in flight, no positions kept.
-// Whatever the memory it reads from delivers, this takes.
+// The floor for one scan: the largest value alone, with aligned AVX2 loads on the 32-byte grid
+// and four maxima in flight, no positions kept; the elements off the grid one at a time. No scan
+// that compares every element can read them faster.
 [[gnu::target("avx2")]] int largestValueOnly(const int* p, int N) {
-  const auto* vectors = reinterpret_cast<const __m256i*>(p);
-  __m256i largest0 = _mm256_set1_epi32(INT_MIN);
+  int k = 0;
+  int largest = INT_MIN;
+  for (; k < N && reinterpret_cast<std::uintptr_t>(p + k) % 32 != 0; ++k) {
+    largest = std::max(largest, p[k]);
+  }
+  __m256i largest0 = _mm256_set1_epi32(largest);
   __m256i largest1 = largest0;
   __m256i largest2 = largest0;
   __m256i largest3 = largest0;
-  for (int v = 0; N - 8 * v >= 32; v += 4) {
-    largest0 = _mm256_max_epi32(largest0, _mm256_loadu_si256(vectors + v));
-    largest1 = _mm256_max_epi32(largest1, _mm256_loadu_si256(vectors + v + 1));
-    largest2 = _mm256_max_epi32(largest2, _mm256_loadu_si256(vectors + v + 2));
-    largest3 = _mm256_max_epi32(largest3, _mm256_loadu_si256(vectors + v + 3));
+  for (; N - k >= 32; k += 32) {
+    const auto* vectors = reinterpret_cast<const __m256i*>(p + k);
+    largest0 = _mm256_max_epi32(largest0, _mm256_load_si256(vectors));
+    largest1 = _mm256_max_epi32(largest1, _mm256_load_si256(vectors + 1));
+    largest2 = _mm256_max_epi32(largest2, _mm256_load_si256(vectors + 2));
+    largest3 = _mm256_max_epi32(largest3, _mm256_load_si256(vectors + 3));
+  }
+  for (; N - k >= 8; k += 8) {
+    largest0 =
+        _mm256_max_epi32(largest0, _mm256_load_si256(reinterpret_cast<const __m256i*>(p + k)));
   }
   const __m256i all =
       _mm256_max_epi32(_mm256_max_epi32(largest0, largest1), _mm256_max_epi32(largest2, largest3));
   alignas(32) int lanes[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), all);
-  return *std::max_element(lanes, lanes + 8);
+  largest = *std::max_element(lanes, lanes + 8);
+  for (; k < N; ++k) {
+    largest = std::max(largest, p[k]);
+  }
+  return largest;
 }
 
 void BM_BareMaximum(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
-  const std::vector<int> list = randomList(N);
+  const std::vector<int> list = makeList("random 1..N", N);
   if (!__builtin_cpu_supports("avx2")) {
     state.SkipWithError("no AVX2 on this CPU");
     return;
+  }
+  if (largestValueOnly(list.data(), N) != *std::max_element(list.begin(), list.end())) {
+    state.SkipWithError("the bare maximum is wrong");
   }
   for (auto _ : state) {
     benchmark::DoNotOptimize(largestValueOnly(list.data(), N));
@@ -179,7 +157,16 @@ void BM_BareMaximum(benchmark::State& state) {
 BENCHMARK(BM_BareMaximum)->RangeMultiplier(4)->Range(1 << 6, 1 << 16);
 #endif
 
-void registerScanBenchmarks() {
+void registerBenchmarks() {
+  // The counted sort at one N on each kind of list; its scan has no branch that depends on the
+  // values.
+  for (const ListKind& kind : listKinds()) {
+    benchmark::RegisterBenchmark(("BM_CountedSortByKind/" + kind.name).c_str(),
+                                 [name = kind.name](benchmark::State& state) {
+                                   benchmarkSort(state, selectionSortDescending, name);
+                                 })
+        ->Arg(1 << 15);
+  }
   for (const LeftmostLargestImplementation& implementation :
        runnableLeftmostLargestImplementations()) {
     for (const auto& [direction, name] : {std::pair{ScanDirection::kForwards, "forwards"},
@@ -196,7 +183,7 @@ void registerScanBenchmarks() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  registerScanBenchmarks();
+  registerBenchmarks();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
     return 1;

@@ -13,7 +13,8 @@
 
 #include <cstdint>
 
-// Element comparisons made so far, by `compare` and by the sort, two for each of its inner steps.
+// Element comparisons made so far, by `compare` and by the sorts, two for each of their inner
+// steps.
 extern std::int64_t compareCount;
 // Element exchanges made so far, by `arrSwap`.
 extern std::int64_t swapCount;
@@ -35,27 +36,35 @@ int compare(int a, int b);
 // and flushes standard output. An empty list gives a lone newline. Counts nothing.
 void printArr(const int arr[], int N);
 
-// Sorts a[0..N-1] into non-increasing order (largest first) by selection: pass i exchanges the
-// leftmost largest value of a[i..N-1] into position i (of equal largest values, the leftmost).
-//
-// Counts exactly what the textbook loop below would, for every list:
-//     for i in 0 .. N-2:  p = i
-//         for j in i+1 .. N-1:  compareCount += 1;  if compare(a[p], a[j]) == -1 then p = j
-//         if p != i then arrSwap(a, i, p)
-// that is, 2 compares per inner step (N(N - 1) in all) and one swap for each pass whose largest
-// value was not already in place (at most N - 1, none for a non-increasing list).
+// Sorts a[0..N-1] into non-increasing order (largest first) by selection, step by step as a
+// textbook writes it: pass i keeps `swapPosition`, the leftmost largest of a[i..j] so far, and
+// for each j from i + 1 adds 1 to `compareCount` itself and calls `compare` (which adds 1 more),
+// moving `swapPosition` to j only when a[j] is strictly larger; then calls `arrSwap` (adding 1 to
+// `swapCount`) when the largest value is not already at i. So 2 compares per inner step,
+// N(N - 1) in all, and one swap for each pass whose largest value was not already in place (at
+// most N - 1, none for a non-increasing list).
 //
 // With `debug` set, writes after every pass an empty line, "after pass #" and the 0-based pass
 // number on a line, and the whole list through `printArr`. Lists of one element or none have no
 // passes: nothing is counted or written.
+//
+// The reference that selectionSortDescending() is tested and measured against.
+void stepByStepSelectionSortDescending(int a[], int N, bool debug);
+
+// The same sort, with the same passes, choices, exchanges, counts and trace as
+// stepByStepSelectionSortDescending() for every list, made fast: each pass finds its leftmost
+// largest value with one scan of vector instructions and adds the pass's 2 * (N - 1 - i) compares
+// to `compareCount` at once, instead of calling `compare` for every step. `arrSwap` makes and
+// counts each exchange, as in the textbook loop.
 void selectionSortDescending(int a[], int N, bool debug);
 
-// Called after every pass with the inner steps done so far and the steps of the whole sort,
-// N(N - 1)/2: the share of the work done, since later passes are shorter than earlier ones.
+// Called after every pass, and after its trace, with the inner steps done so far and the steps of
+// the whole sort, N(N - 1)/2: the share of the work done, since later passes are shorter than
+// earlier ones. The last call has stepsDone == stepsInAll.
 using AfterPass = void (*)(std::int64_t stepsDone, std::int64_t stepsInAll);
 
-// The same sort, with the same counts and trace, calling `afterPass` (unless it is null) after
-// every pass and after its trace. For a caller that wants to follow a long sort.
+// The fast sort, calling `afterPass` (unless it is null) after every pass: N - 1 calls for N >= 2,
+// none otherwise. For a caller that wants to follow a long sort.
 void selectionSortDescending(int a[], int N, bool debug, AfterPass afterPass);
 
 #endif  // COUNTED_SORT_H_

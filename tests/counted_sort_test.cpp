@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "step_by_step_sort.h"
-#include "test_lists.h"
+#include "list_kinds.h"
 
 namespace {
 
@@ -219,6 +218,14 @@ TEST(IsDescendingTest, AcceptsNonIncreasingListsOnly) {
   }
 }
 
+// Both sorts the library ships: the textbook loop and the fast one that must match it.
+struct NamedSort {
+  const char* name;
+  void (*sort)(int a[], int N, bool debug);
+};
+constexpr NamedSort kSorts[] = {{"step by step", stepByStepSelectionSortDescending},
+                                {"fast", selectionSortDescending}};
+
 TEST(SelectionSortDescendingTest, SortsAndCountsWorkedExamples) {
   struct Case {
     std::vector<int> list;
@@ -235,33 +242,91 @@ TEST(SelectionSortDescendingTest, SortsAndCountsWorkedExamples) {
       {{7}, {7}, {0, 0}},
       {{}, {}, {0, 0}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.list));
-    std::vector<int> list = c.list;
-    const Observed run =
-        observe([&] { selectionSortDescending(list.data(), int(list.size()), false); });
-    EXPECT_EQ(run.counts, c.counts);
-    EXPECT_EQ(list, c.sorted);
-    EXPECT_EQ(run.output.written, "");
+  for (const NamedSort& sort : kSorts) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(sort.name) + " " + testing::PrintToString(c.list));
+      std::vector<int> list = c.list;
+      const Observed run = observe([&] { sort.sort(list.data(), int(list.size()), false); });
+      EXPECT_EQ(run.counts, c.counts);
+      EXPECT_EQ(list, c.sorted);
+      EXPECT_EQ(run.output.written, "");
+    }
   }
 }
 
 TEST(SelectionSortDescendingTest, NoListBelowOneElementIsTouched) {
-  std::vector<int> list{2, 1, 3};
-  for (int N : {1, 0, -1, INT_MIN}) {
-    SCOPED_TRACE(N);
-    const Observed run = observe([&] { selectionSortDescending(list.data(), N, true); });
-    EXPECT_EQ(run.counts, (Counts{0, 0}));
-    EXPECT_EQ(run.output.written, "");
-    EXPECT_EQ(list, (std::vector<int>{2, 1, 3}));
+  for (const NamedSort& sort : kSorts) {
+    std::vector<int> list{2, 1, 3};
+    for (int N : {1, 0, -1, INT_MIN}) {
+      SCOPED_TRACE(testing::Message() << sort.name << " N = " << N);
+      const Observed run = observe([&] { sort.sort(list.data(), N, true); });
+      EXPECT_EQ(run.counts, (Counts{0, 0}));
+      EXPECT_EQ(run.output.written, "");
+      EXPECT_EQ(list, (std::vector<int>{2, 1, 3}));
+    }
   }
 }
 
 TEST(SelectionSortDescendingTest, TracesEveryPass) {
-  std::vector<int> list{1, 2, 3};
-  const Output output = outputOf([&] { selectionSortDescending(list.data(), 3, true); });
-  EXPECT_EQ(output.written, "\nafter pass #0\n3, 2, 1, \n\nafter pass #1\n3, 2, 1, \n");
-  EXPECT_EQ(output.flushed, output.written);
+  for (const NamedSort& sort : kSorts) {
+    SCOPED_TRACE(sort.name);
+    std::vector<int> list{1, 2, 3};
+    const Output output = outputOf([&] { sort.sort(list.data(), 3, true); });
+    EXPECT_EQ(output.written, "\nafter pass #0\n3, 2, 1, \n\nafter pass #1\n3, 2, 1, \n");
+    EXPECT_EQ(output.flushed, output.written);
+  }
+}
+
+// What the sort hands its AfterPass: one call per pass, after the pass's trace, with the steps
+// done rising by the pass's length to all N(N - 1)/2 of them.
+struct AfterPassCall {
+  std::int64_t stepsDone;
+  std::int64_t stepsInAll;
+  std::size_t traceWritten;  // bytes of trace standard output held at the call
+};
+std::vector<AfterPassCall> afterPassCalls;
+RecordingBuffer* traceBeingWritten = nullptr;
+
+void recordAfterPass(std::int64_t stepsDone, std::int64_t stepsInAll) {
+  afterPassCalls.push_back({stepsDone, stepsInAll, traceBeingWritten->str().size()});
+}
+
+TEST(SelectionSortDescendingTest, CallsAfterPassOnceAPassAfterItsTrace) {
+  for (int N : {0, 1, 2, 3, 17, 300}) {
+    SCOPED_TRACE(testing::Message() << "N = " << N);
+    std::mt19937 random(N);
+    std::vector<int> list = uniformList(N, random, 1, std::max(N, 1));
+    for (const bool debug : {false, true}) {
+      afterPassCalls.clear();
+      std::vector<int> copy = list;
+      RecordingBuffer trace;
+      traceBeingWritten = &trace;
+      std::streambuf* const original = std::cout.rdbuf(&trace);
+      selectionSortDescending(copy.data(), N, debug, recordAfterPass);
+      std::cout.rdbuf(original);
+      traceBeingWritten = nullptr;
+
+      const std::int64_t all = std::int64_t{N} * std::max(N - 1, 0) / 2;
+      ASSERT_EQ(afterPassCalls.size(), static_cast<std::size_t>(std::max(N - 1, 0)));
+      std::int64_t done = 0;
+      std::size_t traced = 0;
+      for (std::size_t pass = 0; pass < afterPassCalls.size(); ++pass) {
+        done += N - 1 - static_cast<std::int64_t>(pass);
+        EXPECT_EQ(afterPassCalls[pass].stepsDone, done);
+        EXPECT_EQ(afterPassCalls[pass].stepsInAll, all);
+        if (debug) {  // the pass's own trace is already written
+          const std::string header = "\nafter pass #" + std::to_string(pass) + "\n";
+          EXPECT_EQ(trace.str().compare(traced, header.size(), header), 0);
+          EXPECT_GT(afterPassCalls[pass].traceWritten, traced + header.size());
+          EXPECT_EQ(trace.str()[afterPassCalls[pass].traceWritten - 1], '\n');
+          traced = afterPassCalls[pass].traceWritten;
+        }
+      }
+      if (!afterPassCalls.empty()) {
+        EXPECT_EQ(afterPassCalls.back().stepsDone, all);
+      }
+    }
+  }
 }
 
 TEST(SelectionSortDescendingTest, CountersAccumulateOverSorts) {

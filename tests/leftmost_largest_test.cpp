@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#if defined(__aarch64__) && defined(__linux__)
+#if (defined(__aarch64__) || defined(__arm__)) && defined(__linux__)
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
 #endif
 
-#include "test_lists.h"
+#include "list_kinds.h"
 
 namespace {
 
@@ -45,12 +45,6 @@ bool cpuInfoHasFlag(const std::string& flag) {
 }
 #endif
 
-#if defined(LEFTMOST_LARGEST_SCALAR_ONLY) || !defined(__GNUC__)
-constexpr bool kVectorScanBuilt = false;
-#else
-constexpr bool kVectorScanBuilt = true;
-#endif
-
 // The implementation the dispatch must choose, worked out from what the kernel says of the CPU,
 // not from the compiler's CPU detection that the dispatch itself uses.
 std::string implementationTheCpuCalls() {
@@ -59,6 +53,8 @@ std::string implementationTheCpuCalls() {
   widest = cpuInfoHasFlag("avx2") ? "avx2" : cpuInfoHasFlag("sse4_1") ? "sse4.1" : "sse2";
 #elif defined(__aarch64__) && defined(__linux__)
   widest = (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0 ? "neon" : "no NEON on an aarch64 CPU?";
+#elif defined(__arm__) && defined(__linux__)
+  widest = (getauxval(AT_HWCAP) & HWCAP_NEON) != 0 ? "neon" : "scalar";
 #endif
   return kVectorScanBuilt ? widest : "scalar";
 }
@@ -69,6 +65,50 @@ TEST(LeftmostLargestTest, ChoosesTheWidestImplementationTheCpuHas) {
   EXPECT_STREQ(implementations.front().name, "scalar");
   EXPECT_EQ(chosenLeftmostLargestImplementation().name, implementationTheCpuCalls());
   EXPECT_EQ(&chosenLeftmostLargestImplementation(), &implementations.back());
+  for (const LeftmostLargestImplementation& implementation : implementations) {
+    SCOPED_TRACE(implementation.name);
+    EXPECT_TRUE(implementation.runsHere == nullptr || implementation.runsHere());
+  }
+}
+
+// Every range around the vector sizes and the blocks of 128, at every offset from the 32-byte
+// grid, in both directions, against std::max_element: the head, the grid part and the tail each
+// empty, short or whole, and the largest value and its copies anywhere.
+TEST(LeftmostLargestTest, EveryAlignmentAndLengthGivesTheFirstOfTheLargest) {
+  std::mt19937 random(11);
+  std::vector<int> lengths;
+  for (int length = 1; length <= 40; ++length) {
+    lengths.push_back(length);
+  }
+  for (int around : {64, 128, 256, 384}) {
+    for (int delta = -9; delta <= 9; ++delta) {
+      lengths.push_back(around + delta);
+    }
+  }
+  constexpr int kGridInts = 32 / sizeof(int);
+  alignas(64) static int storage[64 + 400];
+  for (const LeftmostLargestImplementation& implementation :
+       runnableLeftmostLargestImplementations()) {
+    for (int offset = 0; offset < 2 * kGridInts; ++offset) {
+      for (int length : lengths) {
+        for (int top : {3, 1000}) {  // many ties, or few
+          const std::vector<int> values = uniformList(length, random, 1, top);
+          // Anything read outside the range would win.
+          std::fill(std::begin(storage), std::end(storage), INT_MAX);
+          std::copy(values.begin(), values.end(), storage + offset);
+          const auto expected = std::max_element(values.begin(), values.end()) - values.begin();
+          for (const ScanDirection direction : kDirections) {
+            SCOPED_TRACE(testing::Message()
+                         << implementation.name << " " << nameOf(direction) << ", offset " << offset
+                         << ", length " << length << ", values to " << top);
+            // The range as a[first..N-1] of a list that starts `offset` earlier.
+            ASSERT_EQ(implementation.find(storage, offset, offset + length, direction),
+                      offset + expected);
+          }
+        }
+      }
+    }
+  }
 }
 
 // leftmostLargest() itself, on a list where only a scan that reads every element in the right

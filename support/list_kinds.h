@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-// Named kinds of list that tend to break a selection sort or its scan: ties, runs, extremes.
-#ifndef TEST_LISTS_H_
-#define TEST_LISTS_H_
+// Named kinds of list that tend to break a selection sort or its scan, or to slow it: ties, runs,
+// extremes. For the tests and the benchmark.
+#ifndef LIST_KINDS_H_
+#define LIST_KINDS_H_
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,16 @@ inline const std::vector<ListKind>& listKinds() {
   return kinds;
 }
 
+// The kind of that name; the kinds above are all there is.
+inline const ListKind& listKind(const std::string& name) {
+  for (const ListKind& kind : listKinds()) {
+    if (kind.name == name) {
+      return kind;
+    }
+  }
+  throw std::invalid_argument("no list kind named " + name);
+}
+
 // Lengths around the vector widths (4 and 8 lanes) and the scan's blocks of 128 elements.
 inline std::vector<int> interestingLengths() {
   std::vector<int> lengths;
@@ -98,4 +110,4 @@ inline std::vector<int> interestingLengths() {
   return lengths;
 }
 
-#endif  // TEST_LISTS_H_
+#endif  // LIST_KINDS_H_
