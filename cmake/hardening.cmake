@@ -22,12 +22,14 @@ if(CMAKE_CXX_LINK_PIE_SUPPORTED)
   set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 endif()
 
-foreach(flag -fstack-protector-strong -Wformat -Werror=format-security
+# Each entry is tried as a whole: -Werror=format-security means nothing without -Wformat.
+foreach(flags -fstack-protector-strong "-Wformat -Werror=format-security"
     "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
-  string(MAKE_C_IDENTIFIER "SSP_CXX_TAKES${flag}" takes)
-  check_cxx_compiler_flag("${flag}" ${takes})
+  string(MAKE_C_IDENTIFIER "SSP_CXX_TAKES ${flags}" takes)
+  check_cxx_compiler_flag("${flags}" ${takes})
   if(${takes})
-    target_compile_options(project_hardening INTERFACE "${flag}")
+    separate_arguments(flags)
+    target_compile_options(project_hardening INTERFACE ${flags})
   endif()
 endforeach()
 

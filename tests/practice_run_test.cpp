@@ -585,6 +585,23 @@ TEST(ProgressLineTest, ARunCutBeforeItsSortNeverSorts) {
   EXPECT_EQ(run.out.size(), 1000u);
 }
 
+// On a 32-bit system a list of more numbers than a vector can hold at all ends the run the same
+// way as one that does not fit in memory. (On 64-bit systems such lists are refused under the
+// memory limits below.)
+TEST(PracticeRunTest, AListBeyondWhatA32BitSystemCanHoldIsRefused) {
+  if (sizeof(std::size_t) > 4) {
+    GTEST_SKIP() << "every int N fits a vector's size here";
+  }
+  for (const std::string N : {"600000000", "2147483647"}) {
+    SCOPED_TRACE("N = " + N);
+    const ProgramRun run = runProgram(kProgram, N + "\n");
+    EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus;
+    EXPECT_EQ(run.out, kOpening);
+    EXPECT_EQ(run.err,
+              "selection-sort-practice: not enough memory for a list of " + N + " numbers\n");
+  }
+}
+
 // Status 127 is the system loader's when it cannot start a program; the program never uses it.
 bool loaderRefused(const ProgramRun& run) {
   return exitedWith(run, 127);

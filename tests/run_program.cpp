@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -85,13 +86,25 @@ std::vector<const char*> commandFor(const std::string& path) {
   return argv;
 }
 
+// fork(), but on 32-bit ARM the system call alone: under qemu-arm 7.2 the child of glibc's fork
+// wrapper crashes before it returns. The children here make only system calls until they exec
+// or exit, so they need none of the wrapper's bookkeeping.
+pid_t forkChild() {
+#if defined(__arm__)
+  return static_cast<pid_t>(syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
+#else
+  return fork();
+#endif
+}
+
 // In the child between fork and exec, from here on: only async-signal-safe calls.
 [[noreturn]] void setupFailed() {
   _exit(kSetupFailed);
 }
 
 void setLimit(int resource, std::uint64_t bytes) {
-  const rlimit limit{bytes, bytes};
+  const auto bytesAsLimit = static_cast<rlim_t>(bytes);
+  const rlimit limit{bytesAsLimit, bytesAsLimit};
   if (setrlimit(resource, &limit) != 0) {
     setupFailed();
   }
@@ -199,7 +212,7 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   const std::vector<const char*> command = commandFor(path);
   ProgramRun run;
   run.startedBefore = std::time(nullptr);
-  const pid_t child = fork();
+  const pid_t child = forkChild();
   check(child >= 0, "fork");
   if (child == 0) {
     redirect(in, out, err);
@@ -242,7 +255,7 @@ std::string outputBeforeFirstRead(const std::string& path) {
   int fromProgram[2];
   check(pipe2(toProgram, O_CLOEXEC) == 0 && pipe2(fromProgram, O_CLOEXEC) == 0, "make pipes");
   const std::vector<const char*> command = commandFor(path);
-  const pid_t child = fork();
+  const pid_t child = forkChild();
   check(child >= 0, "fork");
   if (child == 0) {
     redirect(toProgram[0], fromProgram[1], STDERR_FILENO);
@@ -347,14 +360,14 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
 
   const std::vector<const char*> command = commandFor(path);
   run_.startedBefore = std::time(nullptr);
-  shell_ = fork();
+  shell_ = forkChild();
   check(shell_ >= 0, "fork");
   if (shell_ == 0) {
     // The shell: with `controlling`, the leader of a session whose controlling terminal this is.
     if (options.controlling && (setsid() < 0 || ioctl(program, TIOCSCTTY, 0) != 0)) {
       setupFailed();
     }
-    const pid_t job = fork();
+    const pid_t job = forkChild();
     if (job < 0) {
       setupFailed();
     }
