@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
+"""Whole runs of the program beside another program that reads the same answer, in pairs.
+
+Usage: bench/against_floor.py PROGRAM OTHER N[,N...] [PAIRS]
+
+Each pair runs PROGRAM and then OTHER once with the answer N on standard input and standard
+output on /dev/null, and takes each one's processor time (user and system) from the kernel.
+Pairs, because this machine's speed drifts from minute to minute; processor time, so that a
+busy machine does not count. Prints the medians and the median of the pairs' ratios.
+"""
+import os
+import statistics
+import sys
+
+
+def processor_seconds(command, n):
+    answer_read, answer_write = os.pipe()
+    os.write(answer_write, f"{n}\n".encode())
+    os.close(answer_write)
+    child = os.fork()
+    if child == 0:
+        os.dup2(answer_read, 0)
+        null = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(null, 1)
+        os.dup2(null, 2)
+        os.execv(command, [command])
+    os.close(answer_read)
+    _, status, usage = os.wait4(child, 0)
+    if status != 0:
+        sys.exit(f"{command} ended with wait status {status}")
+    return usage.ru_utime + usage.ru_stime
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    program, other = sys.argv[1], sys.argv[2]
+    pairs = int(sys.argv[4]) if len(sys.argv) > 4 else 21
+    for n in (int(value) for value in sys.argv[3].split(",")):
+        ours, theirs = [], []
+        for _ in range(pairs):
+            ours.append(processor_seconds(program, n))
+            theirs.append(processor_seconds(other, n))
+        ratio = statistics.median(a / b for a, b in zip(ours, theirs))
+        print(f"N = {n}: {statistics.median(ours) * 1000:.1f} ms against "
+              f"{statistics.median(theirs) * 1000:.1f} ms (medians of {pairs} pairs), "
+              f"median ratio {ratio:.3f}")
+
+
+if __name__ == "__main__":
+    main()
