@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -84,17 +83,6 @@ std::vector<const char*> commandFor(const std::string& path) {
   argv.push_back(path.c_str());
   argv.push_back(nullptr);
   return argv;
-}
-
-// fork(), but on 32-bit ARM the system call alone: under qemu-arm 7.2 the child of glibc's fork
-// wrapper crashes before it returns. The children here make only system calls until they exec
-// or exit, so they need none of the wrapper's bookkeeping.
-pid_t forkChild() {
-#if defined(__arm__)
-  return static_cast<pid_t>(syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
-#else
-  return fork();
-#endif
 }
 
 // In the child between fork and exec, from here on: only async-signal-safe calls.
@@ -212,7 +200,7 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   const std::vector<const char*> command = commandFor(path);
   ProgramRun run;
   run.startedBefore = std::time(nullptr);
-  const pid_t child = forkChild();
+  const pid_t child = fork();
   check(child >= 0, "fork");
   if (child == 0) {
     redirect(in, out, err);
@@ -255,7 +243,7 @@ std::string outputBeforeFirstRead(const std::string& path) {
   int fromProgram[2];
   check(pipe2(toProgram, O_CLOEXEC) == 0 && pipe2(fromProgram, O_CLOEXEC) == 0, "make pipes");
   const std::vector<const char*> command = commandFor(path);
-  const pid_t child = forkChild();
+  const pid_t child = fork();
   check(child >= 0, "fork");
   if (child == 0) {
     redirect(toProgram[0], fromProgram[1], STDERR_FILENO);
@@ -360,14 +348,14 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
 
   const std::vector<const char*> command = commandFor(path);
   run_.startedBefore = std::time(nullptr);
-  shell_ = forkChild();
+  shell_ = fork();
   check(shell_ >= 0, "fork");
   if (shell_ == 0) {
     // The shell: with `controlling`, the leader of a session whose controlling terminal this is.
     if (options.controlling && (setsid() < 0 || ioctl(program, TIOCSCTTY, 0) != 0)) {
       setupFailed();
     }
-    const pid_t job = forkChild();
+    const pid_t job = fork();
     if (job < 0) {
       setupFailed();
     }
