@@ -468,6 +468,9 @@ bool TerminalRun::waitUntilStopped(std::chrono::milliseconds limit) {
   while (!ended_ && Clock::now() < deadline) {
     int status = 0;
     if (nextReport(status) && status != -1 && WIFSTOPPED(status)) {
+      // What it wrote before it stopped may still be on its way.
+      while (readFor(std::chrono::milliseconds(100)) == Read::kData) {
+      }
       return true;
     }
     readFor(std::chrono::milliseconds(20));
