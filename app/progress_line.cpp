@@ -2,7 +2,6 @@
 #include "progress_line.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
@@ -32,8 +31,7 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
 // Everything the line keeps between drawings. The signal handlers read `shown` and `terminal`,
 // which the sort's thread changes only with those signals blocked.
 struct ProgressLine {
-  int terminal = -1;  // standard error, opened anew without blocking where that is possible
-  bool ownsTerminal = false;
+  int terminal = -1;  // standard error's terminal, opened anew so that writes to it never block
   nanoseconds startedAt{};
   nanoseconds drawnAt{};
   bool drawnOnce = false;
@@ -110,12 +108,9 @@ bool inForeground() {
   return foreground == -1 || foreground == getpgrp();
 }
 
-// Writes what the terminal can take now, and never waits for it. Async-signal-safe.
+// Writes what the terminal can take now, and never waits for it (the descriptor does not block).
+// Async-signal-safe.
 std::size_t writeWithoutWaiting(const char* text, std::size_t length) {
-  pollfd ready{line.terminal, POLLOUT, 0};
-  if (poll(&ready, 1, 0) != 1 || (ready.revents & POLLOUT) == 0) {
-    return 0;
-  }
   const ssize_t wrote = write(line.terminal, text, length);
   return wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
 }
@@ -293,11 +288,11 @@ AfterPass startProgressLine() {
     return nullptr;
   }
   // A description of its own, so that a drawing can be skipped instead of waited for without
-  // changing how standard error behaves for anything else that shares it.
+  // changing how standard error behaves for anything else that shares it. Where there is none to
+  // be had (no /proc), no line is drawn rather than one that could hold up the sort.
   line.terminal = open("/proc/self/fd/2", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  line.ownsTerminal = line.terminal >= 0;
-  if (!line.ownsTerminal) {
-    line.terminal = STDERR_FILENO;
+  if (line.terminal < 0) {
+    return nullptr;
   }
   line.startedAt = processorTime();
   line.nextLookAt = kStepsBetweenLooks;
@@ -316,8 +311,6 @@ void endProgressLine() {
     clearLine();
     restoreSignals();
   }
-  if (line.ownsTerminal) {
-    close(line.terminal);
-  }
+  close(line.terminal);
   line.terminal = -1;
 }

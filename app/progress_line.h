@@ -11,7 +11,8 @@
 #include "counted_sort.h"
 
 // Starts the clock for a sort about to begin. Returns what to hand the sort as its AfterPass, or
-// null when standard error is not a terminal: then nothing is ever written.
+// null when standard error is not a terminal (or the system gives no second, non-blocking
+// description of it): then nothing is ever written.
 //
 // Once the sort has run for a second of processor time, the line shows the share of the inner
 // steps done, the time the sort has run and about how long is left, redrawn in place a few times
