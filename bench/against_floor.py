@@ -7,7 +7,9 @@ Usage: bench/against_floor.py PROGRAM OTHER N[,N...] [PAIRS]
 Each pair runs PROGRAM and then OTHER once with the answer N on standard input and standard
 output on /dev/null, and takes each one's processor time (user and system) from the kernel.
 Pairs, because this machine's speed drifts from minute to minute; processor time, so that a
-busy machine does not count. Prints the medians and the median of the pairs' ratios.
+busy machine does not count. Prints the medians and their ratio, and the median and quartiles of
+the pairs' ratios. (This machine's runs fall into a fast and a slow mode, for any program, so the
+ratio of the medians is the steadier figure.)
 """
 import os
 import statistics
@@ -42,10 +44,12 @@ def main():
         for _ in range(pairs):
             ours.append(processor_seconds(program, n))
             theirs.append(processor_seconds(other, n))
-        ratio = statistics.median(a / b for a, b in zip(ours, theirs))
+        ratios = sorted(a / b for a, b in zip(ours, theirs))
+        quartiles = statistics.quantiles(ratios, n=4)
         print(f"N = {n}: {statistics.median(ours) * 1000:.1f} ms against "
-              f"{statistics.median(theirs) * 1000:.1f} ms (medians of {pairs} pairs), "
-              f"median ratio {ratio:.3f}")
+              f"{statistics.median(theirs) * 1000:.1f} ms (medians of {pairs} pairs, ratio "
+              f"{statistics.median(ours) / statistics.median(theirs):.3f}); ratio of each pair: "
+              f"median {quartiles[1]:.3f}, quartiles {quartiles[0]:.3f} to {quartiles[2]:.3f}")
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ int leftmostLargest(const int a[], int first, int N, ScanDirection direction);
 
 // One way of computing leftmostLargest(), with the same contract.
 struct LeftmostLargestImplementation {
-  const char* name;  // "scalar", or the instruction set it is compiled for: "sse2", "avx2", ...
+  const char* name;  // "scalar", or the instruction set it is compiled for: "sse2", "avx512", ...
   int (*find)(const int a[], int first, int N, ScanDirection direction);
   // Whether the running CPU has the instructions `find` is compiled for; null where every CPU
   // this build runs on has them.

@@ -50,7 +50,10 @@ bool cpuInfoHasFlag(const std::string& flag) {
 std::string implementationTheCpuCalls() {
   std::string widest = "scalar";
 #if defined(__x86_64__) && defined(__linux__)
-  widest = cpuInfoHasFlag("avx2") ? "avx2" : cpuInfoHasFlag("sse4_1") ? "sse4.1" : "sse2";
+  widest = cpuInfoHasFlag("avx512f")  ? "avx512"
+           : cpuInfoHasFlag("avx2")   ? "avx2"
+           : cpuInfoHasFlag("sse4_1") ? "sse4.1"
+                                      : "sse2";
 #elif defined(__aarch64__) && defined(__linux__)
   widest = (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0 ? "neon" : "no NEON on an aarch64 CPU?";
 #elif defined(__arm__) && defined(__linux__)
@@ -71,13 +74,13 @@ TEST(LeftmostLargestTest, ChoosesTheWidestImplementationTheCpuHas) {
   }
 }
 
-// Every range around the vector sizes and the blocks of 128, at every offset from the 32-byte
+// Every range around the vector sizes and the blocks of 128, at every offset from the 64-byte
 // grid, in both directions, against std::max_element: the head, the grid part and the tail each
 // empty, short or whole, and the largest value and its copies anywhere.
 TEST(LeftmostLargestTest, EveryAlignmentAndLengthGivesTheFirstOfTheLargest) {
   std::mt19937 random(11);
   std::vector<int> lengths;
-  for (int length = 1; length <= 40; ++length) {
+  for (int length = 1; length <= 48; ++length) {
     lengths.push_back(length);
   }
   for (int around : {64, 128, 256, 384}) {
@@ -85,7 +88,7 @@ TEST(LeftmostLargestTest, EveryAlignmentAndLengthGivesTheFirstOfTheLargest) {
       lengths.push_back(around + delta);
     }
   }
-  constexpr int kGridInts = 32 / sizeof(int);
+  constexpr int kGridInts = 64 / sizeof(int);  // the widest grid, AVX-512's
   alignas(64) static int storage[64 + 400];
   for (const LeftmostLargestImplementation& implementation :
        runnableLeftmostLargestImplementations()) {
