@@ -12,6 +12,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -50,7 +51,8 @@ nanoseconds processorTime() {
   return std::chrono::seconds(now.tv_sec) + nanoseconds(now.tv_nsec);
 }
 
-// Appends `text` to the drawing, or returns false when it does not fit in `room`.
+// A drawing of at most `room` characters, made in `out`; once a part does not fit, `fits` is false
+// and nothing more is added.
 struct Builder {
   char* out;
   std::size_t room;
