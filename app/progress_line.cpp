@@ -94,13 +94,13 @@ Builder& operator<<(Builder& out, Duration duration) {
   return twoDigits(s % 60);
 }
 
-// Columns of the terminal, or 80 where it does not say.
-std::size_t terminalWidth() {
+// Columns a drawing may take: one less than the terminal has (80 where it does not say), so
+// that the cursor never reaches the last column and wraps, and at most kWidestProgressLine.
+std::size_t drawableColumns() {
   winsize size{};
-  if (ioctl(line.terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
-    return 80;
-  }
-  return size.ws_col;
+  const std::size_t width =
+      ioctl(line.terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ? 80 : size.ws_col;
+  return std::min(width - 1, kWidestProgressLine);
 }
 
 // Whether the program may write on the terminal now: it is in the terminal's foreground, or the
@@ -147,7 +147,7 @@ void overwrite(std::string_view text, std::size_t columns, bool back) {
 // Blanks the line where it is shown and may be written. Async-signal-safe.
 void clearLine() {
   if (line.shown > 0 && inForeground()) {
-    overwrite({}, std::min(terminalWidth() - 1, kWidestProgressLine), true);
+    overwrite({}, drawableColumns(), true);
   }
 }
 
@@ -196,7 +196,7 @@ void draw(std::int64_t stepsDone, std::int64_t stepsInAll, nanoseconds now) {
   if (!inForeground()) {
     return;
   }
-  const std::size_t columns = std::min(terminalWidth() - 1, kWidestProgressLine);
+  const std::size_t columns = drawableColumns();
   const ProgressText text = progressText(stepsDone, stepsInAll, now - line.startedAt, columns);
   if (text.length == 0 && line.shown == 0) {
     return;

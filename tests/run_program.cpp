@@ -90,11 +90,26 @@ std::vector<const char*> commandFor(const std::string& path) {
   _exit(kSetupFailed);
 }
 
+// The user and system time that `usage` reports.
+std::chrono::nanoseconds processorTimeOf(const rusage& usage) {
+  return std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 void setLimit(int resource, std::uint64_t bytes) {
   const auto bytesAsLimit = static_cast<rlim_t>(bytes);
   const rlimit limit{bytesAsLimit, bytesAsLimit};
   if (setrlimit(resource, &limit) != 0) {
     setupFailed();
+  }
+}
+
+// Lets standard output take `bytes` at most (0 for no limit): past them a write fails, as on a
+// full disk, instead of ending the program.
+void limitOutput(std::uint64_t bytes) {
+  if (bytes != 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    setLimit(RLIMIT_FSIZE, bytes);
   }
 }
 
@@ -137,8 +152,7 @@ std::string readUntilClosed(int fd) {
 void reap(pid_t child, ProgramRun& run) {
   rusage usage{};
   check(wait4(child, &run.waitStatus, 0, &usage) == child, "wait for the program");
-  run.processorTime = std::chrono::seconds(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                      std::chrono::microseconds(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+  run.processorTime = processorTimeOf(usage);
   check(!WIFEXITED(run.waitStatus) || WEXITSTATUS(run.waitStatus) != kSetupFailed,
         "set up the program's standard streams and limits");
 }
@@ -207,10 +221,7 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
     if (options.ignoreBrokenPipe) {
       signal(SIGPIPE, SIG_IGN);
     }
-    if (options.outputLimit != 0) {
-      signal(SIGXFSZ, SIG_IGN);  // so that a write past the limit fails instead of ending it
-      setLimit(RLIMIT_FSIZE, options.outputLimit);
-    }
+    limitOutput(options.outputLimit);
     if (options.memoryLimit != 0) {
       setLimit(options.memoryResource, options.memoryLimit);
     }
@@ -367,10 +378,7 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
         setupFailed();
       }
       redirect(input_, output_, program);
-      if (options.outputLimit != 0) {
-        ::signal(SIGXFSZ, SIG_IGN);  // so that a write past the limit fails instead of ending it
-        setLimit(RLIMIT_FSIZE, options.outputLimit);
-      }
+      limitOutput(options.outputLimit);
       execute(command);
     }
     if (options.controlling) {
@@ -436,9 +444,7 @@ bool TerminalRun::nextReport(int& waitStatus) {
   if (WIFEXITED(waitStatus) || WIFSIGNALED(waitStatus)) {
     ended_ = true;
     run_.waitStatus = waitStatus;
-    run_.processorTime =
-        std::chrono::seconds(report.usage.ru_utime.tv_sec + report.usage.ru_stime.tv_sec) +
-        std::chrono::microseconds(report.usage.ru_utime.tv_usec + report.usage.ru_stime.tv_usec);
+    run_.processorTime = processorTimeOf(report.usage);
   }
   return true;
 }
