@@ -18,6 +18,7 @@
 #include "counted_sort.h"
 #include "progress_line.h"
 #include "standard_error.h"
+#include "standard_output.h"
 
 namespace {
 
@@ -54,12 +55,27 @@ void onMemoryExhausted() {
   fail("out of memory");
 }
 
+// Standard output goes through this buffer, which keeps the reason of a failed write.
+StandardOutputBuffer* output = nullptr;
+
+constexpr std::string_view kLostOutput = "could not write the output to standard output";
+
 // Output that cannot be written (a full disk, a pipe whose reader has gone) ends the run at once:
 // a run whose output was lost must neither look like a success nor go on sorting for nobody.
 void checkOutput() {
   if (!std::cout) {
-    fail("could not write the output to standard output", errno);
+    fail(kLostOutput, output->error());
   }
+}
+
+// Last: what is left is written and standard output closed, and a failure then is a failure too.
+void closeOutput() {
+  std::cout.flush();
+  checkOutput();
+  if (!output->close()) {
+    fail(kLostOutput, output->error());
+  }
+  std::cout.rdbuf(nullptr);  // nothing may be written after the close
 }
 
 // Every line of standard output ends here, or in printArr, which ends its line the same way:
@@ -141,12 +157,9 @@ void showResults(int N) {
   showFigure("Number of swaps = ", swapCount);
 }
 
-}  // namespace
-
-int main() {
-  std::set_new_handler(onMemoryExhausted);  // first: the next line allocates the stream buffers
-  std::ios::sync_with_stdio(false);         // only iostreams write to standard output here
-
+// One practice run, from the banner to the order check. Returns whether the list came out in
+// descending order.
+bool practise() {
   showLine("Selection Sort Descending (PRACTICE)");
   std::srand(static_cast<std::uint32_t>(std::time(nullptr)));
   int N = 64;  // kept when the input ends before an answer
@@ -168,6 +181,22 @@ int main() {
   showResults(N);
   if (!isDescending(randomCase.data(), N)) {
     showLine("ERROR: it looks like that array is not in descending order!");
+    return false;
   }
-  return 0;
+  return true;
+}
+
+}  // namespace
+
+int main() {
+  std::set_new_handler(onMemoryExhausted);  // first: the next line allocates the stream buffers
+  std::ios::sync_with_stdio(false);         // only iostreams write to standard output here
+  StandardOutputBuffer standardOutput;
+  output = &standardOutput;
+  std::cout.rdbuf(&standardOutput);
+
+  const bool sorted = practise();
+  closeOutput();
+  // A list the check finds out of order fails the run, so that a script or a grader sees it.
+  return sorted ? EXIT_SUCCESS : EXIT_FAILURE;
 }

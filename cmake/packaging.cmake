@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # A Debian package of the program, its manual page, copyright file and changelog:
-# `cmake --workflow --preset package`, or `cmake --build <build> --target package`.
+# `cmake --workflow --preset package`, or `cmake --build <build> --target deb`.
 set(SSP_PACKAGE_MAINTAINER
   "The selection-sort-practice developers <selection-sort-practice@localhost>"
   CACHE STRING "Maintainer of the Debian package, as \"Name <address>\"")
@@ -26,3 +26,16 @@ set(CPACK_STRIP_FILES ON)
 # instead of CPack's message that names none, or a package without its dependencies.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package_tools.cmake)
 include(CPack)
+
+# CPack under a fixed umask, so that the package's bytes do not depend on who built it.
+add_custom_target(deb
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/run_cpack.sh ${CMAKE_CPACK_COMMAND}
+    ${CMAKE_BINARY_DIR}/CPackConfig.cmake
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  USES_TERMINAL VERBATIM)
+add_dependencies(deb selection-sort-practice)
+foreach(part manual_page changelog)
+  if(TARGET ${part})
+    add_dependencies(deb ${part})
+  endif()
+endforeach()

@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+// The two selection sorts: the textbook loop and the one that scans with vector instructions.
+#include <cstdint>
+#include <iostream>
+
+#include "counted_sort.h"
+#include "leftmost_largest.h"
+
+namespace {
+
+// What both sorts write after a pass when asked to.
+void tracePass(const int a[], int N, int pass) {
+  std::cout << "\nafter pass #" << pass << std::endl;
+  printArr(a, N);
+}
+
+}  // namespace
+
+void stepByStepSelectionSortDescending(int a[], int N, bool debug) {
+  const int startPosition = 0;
+  for (int i = startPosition; i + 1 < N; ++i) {
+    int swapPosition = i;
+    for (int j = i + 1; j < N; ++j) {
+      ++compareCount;
+      if (compare(a[swapPosition], a[j]) == -1) {
+        swapPosition = j;
+      }
+    }
+    if (swapPosition != i) {
+      arrSwap(a, i, swapPosition);
+    }
+    if (debug) {
+      tracePass(a, N, i);
+    }
+  }
+}
+
+void selectionSortDescending(int a[], int N, bool debug) {
+  selectionSortDescending(a, N, debug, nullptr);
+}
+
+void selectionSortDescending(int a[], int N, bool debug, AfterPass afterPass) {
+  const int startPosition = 0;
+  const std::int64_t stepsInAll = N > 1 ? std::int64_t{N} * (N - 1) / 2 : 0;
+  std::int64_t stepsDone = 0;
+  for (int i = startPosition; i + 1 < N; ++i) {
+    // The step-by-step loop counts each of its steps twice: once for the step itself and once
+    // inside compare(). The scan below makes no calls, so the pass counts them here.
+    const int steps = N - 1 - i;
+    compareCount += 2 * std::int64_t{steps};
+    // Passes alternate direction, so that each begins on the elements the one before read last,
+    // which are still in the L1 cache, instead of on those read longest ago.
+    const ScanDirection direction =
+        i % 2 == 0 ? ScanDirection::kForwards : ScanDirection::kBackwards;
+    const int swapPosition = leftmostLargest(a, i, N, direction);
+    if (swapPosition != i) {
+      arrSwap(a, i, swapPosition);
+    }
+    if (debug) {
+      tracePass(a, N, i);
+    }
+    stepsDone += steps;
+    if (afterPass != nullptr) {
+      afterPass(stepsDone, stepsInAll);
+    }
+  }
+}
