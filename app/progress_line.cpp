@@ -2,8 +2,10 @@
 #include "progress_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,7 +29,14 @@ constexpr std::int64_t kStepsBetweenLooks = std::int64_t{1} << 20;
 // Below 10,000 hours, so that h:mm:ss stays within its field.
 constexpr std::int64_t kLongestSeconds = 10000 * 3600 - 1;
 
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGTSTP};
+// Every signal that ends or stops the program by default and that a person at the terminal (its
+// keys, kill, closing the window) or a limit (on processor time, on file size) sends.
+constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGXFSZ, SIGTSTP};
+// The ones the terminal sends for a key, which it echoes (as "^C") where the cursor is.
+bool echoedByTheTerminal(int signal) {
+  return signal == SIGINT || signal == SIGQUIT || signal == SIGTSTP;
+}
+constexpr std::size_t kEchoColumns = 2;
 
 // Everything the line keeps between drawings. The signal handlers read `shown` and `terminal`,
 // which the sort's thread changes only with those signals blocked.
@@ -94,12 +103,15 @@ Builder& operator<<(Builder& out, Duration duration) {
   return twoDigits(s % 60);
 }
 
-// Columns a drawing may take: one less than the terminal has (80 where it does not say), so
-// that the cursor never reaches the last column and wraps, and at most kWidestProgressLine.
-std::size_t drawableColumns() {
+// The terminal's width in columns, 80 where it does not say.
+std::size_t terminalColumns() {
   winsize size{};
-  const std::size_t width =
-      ioctl(line.terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ? 80 : size.ws_col;
+  return ioctl(line.terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ? 80 : size.ws_col;
+}
+
+// Columns a drawing may take: one less than the terminal has, so that the cursor never reaches
+// the last column and wraps, and at most kWidestProgressLine.
+std::size_t drawableColumns(std::size_t width) {
   return std::min(width - 1, kWidestProgressLine);
 }
 
@@ -111,49 +123,88 @@ bool inForeground() {
 }
 
 // Writes what the terminal can take now, and never waits for it (the descriptor does not block).
-// Async-signal-safe.
-std::size_t writeWithoutWaiting(const char* text, std::size_t length) {
-  const ssize_t wrote = write(line.terminal, text, length);
-  return wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
+// Returns whether all of it was written; `wrote` tells how much was.
+bool writeWithoutWaiting(const char* text, std::size_t length, std::size_t& wrote) {
+  const ssize_t result = write(line.terminal, text, length);
+  wrote = result > 0 ? static_cast<std::size_t>(result) : 0;
+  return wrote == length;
 }
 
-// Writes "\r", `text`, blanks over whatever of an earlier drawing it does not cover, and, when
-// `back` is set, a carriage return so that the cursor ends where the line began. Within `columns`
-// in all. Async-signal-safe.
-void overwrite(std::string_view text, std::size_t columns, bool back) {
-  char out[2 + kWidestProgressLine];
-  std::size_t length = 0;
+// Writes all of `text`, waiting while the terminal cannot take it (paused by Ctrl-S, say): for a
+// blanking, which must reach the screen. Gives up only on an error. Async-signal-safe.
+bool writeWaiting(const char* text, std::size_t length) {
+  while (length > 0) {
+    const ssize_t wrote = write(line.terminal, text, length);
+    if (wrote > 0) {
+      text += wrote;
+      length -= static_cast<std::size_t>(wrote);
+    } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd writable{line.terminal, POLLOUT, 0};
+      poll(&writable, 1, -1);
+    } else if (wrote == 0 || errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Appends "\r" and blanks over `columns` columns to `out`, at `length`.
+void appendBlanking(char* out, std::size_t& length, std::size_t columns) {
   out[length++] = '\r';
+  std::memset(out + length, ' ', columns);
+  length += columns;
+  out[length++] = '\r';
+}
+
+// The longest write: the blanking of a drawing and of the terminal's echo after it, then a new
+// drawing. Blanks never go beyond what was drawn.
+constexpr std::size_t kLongestWrite = 3 + 2 * kWidestProgressLine + kEchoColumns;
+
+// Blanks what may be shown (within the terminal's width: a blank in the last column is safe, since
+// the carriage return after it keeps the cursor from wrapping), then writes `text` from the line's
+// start. Never waits. Async-signal-safe.
+void draw(std::string_view text, std::size_t width) {
+  char out[kLongestWrite];
+  std::size_t length = 0;
+  const std::size_t shown = static_cast<std::size_t>(line.shown);
+  if (shown > text.size()) {
+    appendBlanking(out, length, std::min(shown, width));
+  } else {
+    out[length++] = '\r';
+  }
   if (!text.empty()) {  // an empty view may have no data at all
     std::memcpy(out + length, text.data(), text.size());
     length += text.size();
   }
-  const std::size_t cover = std::min(static_cast<std::size_t>(line.shown), columns);
-  const std::size_t blanks = cover > text.size() ? cover - text.size() : 0;
-  std::memset(out + length, ' ', blanks);
-  length += blanks;
-  if (back) {
-    out[length++] = '\r';
-  }
-  const std::size_t wrote = writeWithoutWaiting(out, length);
-  if (wrote == length) {
-    line.shown = static_cast<std::sig_atomic_t>(back ? 0 : text.size());
-  } else if (wrote > 1) {  // a drawing cut short may have left more on the screen than before
-    line.shown = static_cast<std::sig_atomic_t>(
-        std::max(static_cast<std::size_t>(line.shown), std::min(wrote - 1, columns)));
+  std::size_t wrote = 0;
+  if (writeWithoutWaiting(out, length, wrote)) {
+    line.shown = static_cast<std::sig_atomic_t>(text.size());
+  } else if (wrote > 0) {
+    // Cut short: the screen may hold any part of the old drawing and of the new one.
+    line.shown = static_cast<std::sig_atomic_t>(std::max(shown, text.size()));
   }
 }
 
-// Blanks the line where it is shown and may be written. Async-signal-safe.
-void clearLine() {
-  if (line.shown > 0 && inForeground()) {
-    overwrite({}, drawableColumns(), true);
+// Blanks the line where it is shown and may be written, `extra` columns further than drawn,
+// waiting for a paused terminal, and puts the cursor back where the line began. Async-signal-safe.
+void clearLine(std::size_t extra) {
+  if (line.shown <= 0 || !inForeground()) {
+    return;
+  }
+  const std::size_t width = terminalColumns();
+  char out[kLongestWrite];
+  std::size_t length = 0;
+  appendBlanking(out, length, std::min(static_cast<std::size_t>(line.shown) + extra, width));
+  // Anything of it beyond the width is gone (a terminal that clips) or on another row (one that
+  // wraps its lines anew), where no blank in this row can reach.
+  if (writeWaiting(out, length)) {
+    line.shown = 0;
   }
 }
 
 void onSignal(int signal) {
   const int savedErrno = errno;
-  clearLine();
+  clearLine(echoedByTheTerminal(signal) ? kEchoColumns : 0);
   // The default action, as if the handler had not been there: the program ends by the signal,
   // so that its parent sees how it ended, or stops for SIGTSTP until it is continued.
   struct sigaction original = {};
@@ -172,15 +223,25 @@ void onSignal(int signal) {
   errno = savedErrno;
 }
 
-// Keeps the handlers away while the sort's thread changes what they read.
+// The handled signals, and SIGTTOU: held, it cannot stop the program for a write to the terminal
+// made just after the program left the foreground (with `stty tostop`); the write then lands
+// from the background, one short line, instead of stopping the sort.
+sigset_t heldWhileWriting() {
+  sigset_t held;
+  sigemptyset(&held);
+  for (const int signal : kSignals) {
+    sigaddset(&held, signal);
+  }
+  sigaddset(&held, SIGTTOU);
+  return held;
+}
+
+// Keeps the handlers away while the sort's thread changes what they read, and SIGTTOU away from
+// its writes.
 class SignalsHeldBack {
  public:
   SignalsHeldBack() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (const int signal : kSignals) {
-      sigaddset(&held, signal);
-    }
+    const sigset_t held = heldWhileWriting();
     sigprocmask(SIG_BLOCK, &held, &before_);
   }
   ~SignalsHeldBack() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
@@ -191,17 +252,18 @@ class SignalsHeldBack {
   sigset_t before_;
 };
 
-void draw(std::int64_t stepsDone, std::int64_t stepsInAll, nanoseconds now) {
+void drawProgress(std::int64_t stepsDone, std::int64_t stepsInAll, nanoseconds now) {
   const SignalsHeldBack held;
   if (!inForeground()) {
     return;
   }
-  const std::size_t columns = drawableColumns();
-  const ProgressText text = progressText(stepsDone, stepsInAll, now - line.startedAt, columns);
+  const std::size_t width = terminalColumns();
+  const ProgressText text =
+      progressText(stepsDone, stepsInAll, now - line.startedAt, drawableColumns(width));
   if (text.length == 0 && line.shown == 0) {
     return;
   }
-  overwrite(text.view(), columns, false);
+  draw(text.view(), width);
 }
 
 void followSort(std::int64_t stepsDone, std::int64_t stepsInAll) {
@@ -214,7 +276,7 @@ void followSort(std::int64_t stepsDone, std::int64_t stepsInAll) {
       stepsDone >= stepsInAll) {
     return;
   }
-  draw(stepsDone, stepsInAll, now);
+  drawProgress(stepsDone, stepsInAll, now);
   line.drawnOnce = true;
   line.drawnAt = now;
 }
@@ -223,10 +285,7 @@ void handleSignals() {
   for (std::size_t k = 0; k < std::size(kSignals); ++k) {
     struct sigaction action = {};
     action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kSignals) {
-      sigaddset(&action.sa_mask, signal);
-    }
+    action.sa_mask = heldWhileWriting();
     action.sa_flags = SA_RESTART;
     // A signal the program was started with ignored (as a shell does for a background job
     // without job control) stays ignored.
@@ -285,15 +344,37 @@ ProgressText progressText(std::int64_t stepsDone, std::int64_t stepsInAll, nanos
   return result;
 }
 
+namespace {
+
+bool mayWriteStandardError() {
+  const int flags = fcntl(STDERR_FILENO, F_GETFL);
+  return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
+bool sameTerminal(int one, int other) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(one, &first) == 0 && fstat(other, &second) == 0 && S_ISCHR(first.st_mode) &&
+         first.st_rdev == second.st_rdev && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+}  // namespace
+
 AfterPass startProgressLine() {
-  if (isatty(STDERR_FILENO) == 0) {
+  if (isatty(STDERR_FILENO) == 0 || !mayWriteStandardError()) {
     return nullptr;
   }
   // A description of its own, so that a drawing can be skipped instead of waited for without
   // changing how standard error behaves for anything else that shares it. Where there is none to
-  // be had (no /proc), no line is drawn rather than one that could hold up the sort.
+  // be had (no /proc), or what opens is not standard error's own terminal, no line is drawn.
   line.terminal = open("/proc/self/fd/2", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (line.terminal < 0) {
+    return nullptr;
+  }
+  if (!sameTerminal(line.terminal, STDERR_FILENO)) {
+    close(line.terminal);
+    line.terminal = -1;
     return nullptr;
   }
   line.startedAt = processorTime();
@@ -310,7 +391,7 @@ void endProgressLine() {
   }
   {
     const SignalsHeldBack held;
-    clearLine();
+    clearLine(0);
     restoreSignals();
   }
   close(line.terminal);

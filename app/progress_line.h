@@ -11,25 +11,30 @@
 #include "counted_sort.h"
 
 // Starts the clock for a sort about to begin. Returns what to hand the sort as its AfterPass, or
-// null when standard error is not a terminal (or the system gives no second, non-blocking
-// description of it): then nothing is ever written.
+// null when standard error is not a terminal open for writing (or the system gives no second,
+// non-blocking description of that same terminal): then nothing is ever written.
 //
 // Once the sort has run for a second of processor time, the line shows the share of the inner
 // steps done, the time the sort has run and about how long is left, redrawn in place a few times
 // a second. It is drawn only while the program is in its terminal's foreground (a terminal that
 // is not the controlling one is always drawn on), with nothing but printable text, blanks and
 // carriage returns, never wider than one column less than the terminal nor than
-// kWidestProgressLine, and never waiting for a terminal that cannot take it now. A sort that ends
-// sooner writes nothing at all.
+// kWidestProgressLine. A drawing never waits for a terminal that cannot take it now (paused by
+// Ctrl-S): it is skipped. Its writes cannot stop the program by SIGTTOU. A sort that ends sooner
+// writes nothing at all.
 //
-// While the line can be drawn, SIGINT, SIGTERM and SIGHUP clear it and then end the program by
-// the same signal; SIGTSTP clears it and stops the program, and the line comes back at the next
-// drawing once it is continued. Signals that were ignored when the sort began stay ignored.
+// While the line can be drawn, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU and SIGXFSZ blank it and
+// then end the program by the same signal; SIGTSTP blanks it and stops the program, and the line
+// comes back at the next drawing once it is continued. For the signals of keys (Ctrl-C, Ctrl-\,
+// Ctrl-Z) the blanking also covers the terminal's echo of the key after the line. A blanking
+// waits for a paused terminal, so that it always reaches the screen. Signals that were ignored
+// when the sort began stay ignored.
 AfterPass startProgressLine();
 
-// Clears the line if one is shown, leaving the cursor where it was before the sort began, so that
-// the screen holds just what it would hold without the line, and gives the signals back their
-// earlier actions.
+// Blanks the line if one is shown (waiting for a paused terminal), leaving the cursor where it was
+// before the sort began, and gives the signals back their earlier actions. What the terminal
+// itself moved meanwhile (a row scrolled by a typed Enter, a line wrapped anew when the window
+// narrowed) is beyond the reach of a blank and stays.
 void endProgressLine();
 
 // The widest a drawing ever is, so that narrowing a window seldom re-wraps an old one.

@@ -27,7 +27,12 @@
 
 namespace {
 
-const std::string kProgram = PRACTICE_PROGRAM;
+// The program built here, or another build of it named by SSP_PRACTICE_PROGRAM (a packaged one,
+// say), so that the same checks can be run on what ships.
+const std::string kProgram = [] {
+  const char* other = std::getenv("SSP_PRACTICE_PROGRAM");
+  return std::string(other != nullptr && *other != '\0' ? other : PRACTICE_PROGRAM);
+}();
 // AddressSanitizer and ThreadSanitizer reserve far more address space than a run needs; the
 // program is built the same way as the tests.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -177,6 +182,8 @@ TEST(PracticeRunTest, WritesTheRunThatItsSeedDetermines) {
   const std::vector<std::pair<std::string, int>> answers = {
       {"6\n", 6},    {"8", 8},     {"64\n", 64},     {"  17 \n", 17}, {"+5\n", 5},
       {"3abc\n", 3}, {"2 9\n", 2}, {"1000\n", 1000}, {"", 64},        {"  \n\t\n", 64},
+      // Long enough for every vector scan's blocks, heads and tails, in both directions.
+      {"3001\n", 3001}, {"4099\n", 4099},
   };
   for (const auto& [answer, N] : answers) {
     SCOPED_TRACE("answer \"" + answer + "\"");
@@ -248,6 +255,32 @@ TEST(PracticeRunTest, RunsWithoutChoiceAreExact) {
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(exitedWith(run, 0));
   }
+}
+
+// A sort that gets the order wrong (a build of the program whose sort is made to sort ascending)
+// is caught by the check at the end: the error line ends the output, and the run fails.
+TEST(PracticeRunTest, AListOutOfOrderFailsTheRun) {
+  const int N = 50;
+  const ProgramRun run = runProgram(ASCENDING_SORT_PROGRAM, std::to_string(N) + "\n");
+  EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus;
+  EXPECT_EQ(run.err, "");
+  bool seeded = false;
+  for (std::time_t second = run.startedBefore; second <= run.endedAfter; ++second) {
+    const auto seed = static_cast<unsigned>(second);
+    if (!run.out.starts_with(expectedOpening(N, seed))) {
+      continue;
+    }
+    seeded = true;
+    std::vector<int> ascending = expectedList(N, seed);
+    std::sort(ascending.begin(), ascending.end());
+    EXPECT_NE(run.out.find("\nOur Selection Sorted numbers:\n" + listLine(ascending)),
+              std::string::npos)
+        << run.out;
+  }
+  EXPECT_TRUE(seeded) << run.out;
+  EXPECT_NE(run.out.find("\nNumber of compares = 2450\nNumber of swaps = "), std::string::npos);
+  EXPECT_TRUE(run.out.ends_with("\nERROR: it looks like that array is not in descending order!\n"))
+      << run.out;
 }
 
 // N(N - 1) compares leave the 32-bit range from N = 46342 on.
@@ -355,12 +388,25 @@ constexpr auto kRunsWithin = 120s;  // a generous bound, for runs that may never
 
 // What a terminal `columns` wide shows of what it received, row by row, wrapping as terminals do
 // (a character written in the last column moves the cursor on only once the next one comes).
-std::vector<std::string> screenOf(const std::string& received, std::size_t columns) {
+// With `narrowedTo`, the window is narrowed to that many columns once `narrowedAfter` bytes have
+// come, on a terminal that clips its rows rather than wrapping them anew.
+std::vector<std::string> screenOf(const std::string& received, std::size_t columns,
+                                  std::size_t narrowedAfter = std::string::npos,
+                                  std::size_t narrowedTo = 0) {
   std::vector<std::string> rows(1, std::string(columns, ' '));
   std::size_t row = 0;
   std::size_t column = 0;
   bool wrapPending = false;
-  for (const char c : received) {
+  for (std::size_t at = 0; at < received.size(); ++at) {
+    if (at == narrowedAfter) {
+      for (std::string& clipped : rows) {
+        clipped.resize(narrowedTo);
+      }
+      columns = narrowedTo;
+      column = std::min(column, columns - 1);
+      wrapPending = false;
+    }
+    const char c = received[at];
     if (c == '\r') {
       column = 0;
       wrapPending = false;
@@ -507,7 +553,7 @@ TEST(ProgressLineTest, ABackgroundJobDrawsNothing) {
 
 // Ended by a signal once a line is drawn, the program blanks the line and ends by that signal.
 TEST(ProgressLineTest, ASignalThatEndsTheRunClearsTheLineFirst) {
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGXFSZ}) {
     SCOPED_TRACE(strsignal(number));
     TerminalOptions terminal;
     terminal.controlling = true;
@@ -519,6 +565,94 @@ TEST(ProgressLineTest, ASignalThatEndsTheRunClearsTheLineFirst) {
         << "wait status " << run.waitStatus;
     expectTidyTerminal(run.err, 80);
     EXPECT_TRUE(startsAsPredicted(run, longSort()));
+  }
+}
+
+// A key that signals the program (Ctrl-C, Ctrl-\\, Ctrl-Z) is echoed by the terminal after the
+// line, as "^C"; the blanking covers the echo too.
+TEST(ProgressLineTest, AKeyThatSignalsBlanksTheLineAndItsEcho) {
+  const std::vector<std::pair<std::string, int>> keys = {
+      {"\x03", SIGINT}, {"\x1c", SIGQUIT}, {"\x1a", SIGTSTP}};
+  for (const auto& [key, number] : keys) {
+    SCOPED_TRACE(strsignal(number));
+    TerminalOptions terminal;
+    terminal.controlling = true;
+    TerminalRun job(kProgram, std::to_string(longSort()) + "\n", terminal);
+    ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin)) << testing::PrintToString(job.received());
+    job.type(key);
+    if (number == SIGTSTP) {
+      ASSERT_TRUE(job.waitUntilStopped(kRunsWithin));
+      EXPECT_TRUE(blank(screenOf(job.received(), 80))) << testing::PrintToString(job.received());
+      continue;  // ended when the job goes
+    }
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == number)
+        << "wait status " << run.waitStatus;
+    EXPECT_TRUE(blank(screenOf(run.err, 80))) << testing::PrintToString(run.err);
+  }
+}
+
+// Signals that a shell started the program with ignored stay ignored: the sort goes on.
+TEST(ProgressLineTest, IgnoredSignalsStayIgnored) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  terminal.ignored = {SIGINT, SIGQUIT, SIGTERM, SIGHUP};
+  const int N = sortTaking(2.5);
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+  ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+  for (const int number : terminal.ignored) {
+    job.signal(number);
+  }
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  expectOutputPredicted(run, N);
+  expectTidyTerminal(run.err, 80);
+}
+
+// Standard error that is the terminal but open only for reading gets no line.
+TEST(ProgressLineTest, StandardErrorOpenOnlyForReadingGetsNothing) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  terminal.errorReadOnly = true;
+  const int N = sortTaking(2.5);
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_EQ(run.err, "");
+  expectPredicted(run, N);
+}
+
+// With `stty tostop`, a shell that keeps moving the foreground between itself and the job all
+// through the run never gets the job stopped by a drawing.
+TEST(ProgressLineTest, MovingTheForegroundNeverStopsTheRun) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  terminal.stopOnOutput = true;
+  terminal.moveForeground = true;
+  const int N = sortTaking(2.5);
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_FALSE(WIFSTOPPED(run.waitStatus)) << "stopped by signal " << WSTOPSIG(run.waitStatus);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  expectOutputPredicted(run, N);
+}
+
+// A window narrowed under a drawing: the blanking reaches its last column (on a terminal that
+// clips its rows), and a window too narrow for any text is still blanked.
+TEST(ProgressLineTest, ANarrowedWindowIsBlankedToItsEdge) {
+  for (const unsigned short narrowedTo : {20, 3, 1}) {
+    SCOPED_TRACE(testing::Message() << "narrowed to " << narrowedTo << " columns");
+    TerminalOptions terminal;
+    terminal.controlling = true;
+    const int N = sortTaking(2.5);
+    TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+    ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+    job.resize(narrowedTo);
+    const std::size_t narrowedAfter = job.received().size();
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+    expectOutputPredicted(run, N);
+    EXPECT_TRUE(blank(screenOf(run.err, 80, narrowedAfter, narrowedTo)))
+        << testing::PrintToString(run.err);
   }
 }
 
@@ -557,17 +691,25 @@ TEST(ProgressLineTest, AStopClearsTheLineAndDoesNotCountAsSorting) {
 }
 
 // A paused terminal (Ctrl-S) does not hold up the sort: drawings it cannot take are skipped, and
-// the run ends while the terminal is still paused.
-TEST(ProgressLineTest, APausedTerminalDoesNotHoldUpTheSort) {
+// the sort ends while the terminal is still paused. The blanking at the end waits for it, so that
+// once resumed (Ctrl-Q) the screen is blank.
+TEST(ProgressLineTest, APausedTerminalDoesNotHoldUpTheSortAndIsBlankedOnceResumed) {
   TerminalOptions terminal;
   terminal.controlling = true;
-  TerminalRun job(kProgram, std::to_string(sortTaking(2.5)) + "\n", terminal);
+  const int N = sortTaking(2.5);
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
   ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
   job.type("\x13");
+  // Long enough for the rest of the sort, which had run about a second of its 2.5.
+  std::this_thread::sleep_for(5s);
+  job.type("\x11");
+  const auto resumedAt = std::chrono::steady_clock::now();
   const ProgramRun run = job.finish(kRunsWithin);
   EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
-  expectOutputPredicted(run, sortTaking(2.5));
-  job.type("\x11");
+  expectOutputPredicted(run, N);
+  expectTidyTerminal(run.err, 80);
+  // Had a drawing waited for the terminal, the sort would have stood still until now.
+  EXPECT_LT(std::chrono::duration<double>(job.endedAt() - resumedAt).count(), 1.0);
 }
 
 // A run whose output is lost before its sort never sorts: on a terminal, a sort this long would
@@ -632,6 +774,7 @@ TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
   int tried = 0;
   int failed = 0;
   for (const Case& c : cases) {
+    const int failedBefore = failed;
     const std::string answer = std::to_string(c.N) + "\n";
     const auto runWithin = [&](std::uint64_t pages) {
       RunOptions options;
@@ -666,6 +809,8 @@ TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
           << run.err;
       EXPECT_TRUE(startsAsPredicted(run, c.N)) << run.out;
     }
+    // A sweep that found no limit too small would have tested nothing.
+    EXPECT_GT(failed - failedBefore, 0) << c.name << ", N = " << c.N;
   }
   RecordProperty("limits_tried", tried);
   RecordProperty("runs_refused", failed);

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -131,6 +132,9 @@ void redirect(int in, int out, int err) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
+  // Runs ended by SIGQUIT, SIGXCPU or SIGXFSZ leave no core file behind.
+  const rlimit noCore{0, 0};
+  setrlimit(RLIMIT_CORE, &noCore);
 }
 
 [[noreturn]] void execute(const std::vector<const char*>& command) {
@@ -173,10 +177,12 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
     case StandardInput::kDirectory:
       in = open("/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       break;
-    case StandardInput::kWriteOnly:
-      in = memoryFile("");
-      in = open(("/proc/self/fd/" + std::to_string(in)).c_str(), O_WRONLY | O_CLOEXEC);
+    case StandardInput::kWriteOnly: {
+      const int file = memoryFile("");
+      in = open(("/proc/self/fd/" + std::to_string(file)).c_str(), O_WRONLY | O_CLOEXEC);
+      close(file);
       break;
+    }
     case StandardInput::kClosed:
       break;
   }
@@ -307,10 +313,11 @@ struct JobReport {
 
 // In the forked shell: stays in the session, so that the job's process group is not orphaned
 // (the system discards a stop for an orphaned group), and reports every change of the job's
-// state until it has ended.
-[[noreturn]] void superviseJob(pid_t program, int reports) {
+// state until it has ended. With `terminal` open, it also hands the terminal's foreground back
+// and forth between its own group and the job's all the while, as a busy shell might.
+[[noreturn]] void superviseJob(pid_t program, int reports, int terminal) {
   for (int fd = 0; fd < 1024; ++fd) {
-    if (fd != reports) {
+    if (fd != reports && fd != terminal) {
       close(fd);
     }
   }
@@ -320,8 +327,20 @@ struct JobReport {
   if (write(reports, &report, sizeof report) != sizeof report) {
     _exit(1);
   }
+  signal(SIGTTOU, SIG_IGN);  // taking the foreground back from the background
+  bool jobInFront = true;
   for (;;) {
-    const pid_t changed = wait4(program, &report.waitStatus, WUNTRACED | WCONTINUED, &report.usage);
+    int options = WUNTRACED | WCONTINUED;
+    if (terminal >= 0) {
+      jobInFront = !jobInFront;
+      tcsetpgrp(terminal, jobInFront ? program : getpgrp());
+      options |= WNOHANG;
+    }
+    const pid_t changed = wait4(program, &report.waitStatus, options, &report.usage);
+    if (changed == 0) {
+      usleep(100);
+      continue;
+    }
     if (changed != program) {
       _exit(1);
     }
@@ -358,6 +377,7 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
   check(pipe2(reports, O_CLOEXEC) == 0 && pipe2(go, O_CLOEXEC) == 0, "make pipes");
 
   const std::vector<const char*> command = commandFor(path);
+  const std::string terminalName = ptsname(terminal_);
   run_.startedBefore = std::time(nullptr);
   shell_ = fork();
   check(shell_ >= 0, "fork");
@@ -377,7 +397,17 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
       if ((options.controlling && setpgid(0, 0) != 0) || read(go[0], &started, 1) != 1) {
         setupFailed();
       }
-      redirect(input_, output_, program);
+      int errorSide = program;
+      if (options.errorReadOnly) {
+        errorSide = open(terminalName.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (errorSide < 0) {
+          setupFailed();
+        }
+      }
+      redirect(input_, output_, errorSide);
+      for (const int number : options.ignored) {
+        ::signal(number, SIG_IGN);
+      }
       limitOutput(options.outputLimit);
       execute(command);
     }
@@ -390,7 +420,7 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
     if (write(go[1], "", 1) != 1) {
       setupFailed();
     }
-    superviseJob(job, reports[1]);
+    superviseJob(job, reports[1], options.controlling && options.moveForeground ? program : -1);
   }
   close(program);
   close(go[0]);
@@ -462,6 +492,13 @@ bool TerminalRun::readUntil(const std::function<bool(const std::string&)>& done,
 
 void TerminalRun::signal(int number) {
   check(kill(program_, number) == 0, "signal the program");
+}
+
+void TerminalRun::resize(unsigned short columns) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  check(ioctl(terminal_, TIOCSWINSZ, &size) == 0, "resize the terminal");
 }
 
 void TerminalRun::type(const std::string& keys) {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <vector>
 
 enum class StandardInput { kAnswer, kDirectory, kClosed, kWriteOnly };
 enum class StandardOutput { kCaptured, kFullDisk, kClosedPipe };
@@ -56,6 +57,11 @@ struct TerminalOptions {
   bool background = false;        // with `controlling`: another process group holds the foreground
   bool stopOnOutput = false;      // `stty tostop`: a background job that writes there is stopped
   std::uint64_t outputLimit = 0;  // bytes standard output may take, 0 for no limit
+  // With `controlling`: the shell hands the foreground back and forth between itself and the job
+  // all through the run.
+  bool moveForeground = false;
+  bool errorReadOnly = false;  // standard error opened on the terminal for reading only
+  std::vector<int> ignored;    // signals the job starts with ignored, as a shell may leave them
 };
 
 // The program with `input` as its standard input, standard output captured, and standard error
@@ -76,6 +82,8 @@ class TerminalRun {
                  std::chrono::milliseconds limit);
 
   void signal(int number);
+  // Makes the terminal `columns` wide, as when its window is resized.
+  void resize(unsigned short columns);
   // Types `keys` on the terminal (Ctrl-S, "\x13", pauses its output; Ctrl-Q, "\x11", resumes it).
   void type(const std::string& keys);
 
