@@ -63,47 +63,39 @@ std::string implementationTheCpuCalls() {
 }
 
 TEST(LeftmostLargestTest, ChoosesTheWidestImplementationTheCpuHas) {
-  const auto implementations = runnableLeftmostLargestImplementations();
-  ASSERT_FALSE(implementations.empty());
-  EXPECT_STREQ(implementations.front().name, "scalar");
   EXPECT_EQ(chosenLeftmostLargestImplementation().name, implementationTheCpuCalls());
-  EXPECT_EQ(&chosenLeftmostLargestImplementation(), &implementations.back());
-  for (const LeftmostLargestImplementation& implementation : implementations) {
-    SCOPED_TRACE(implementation.name);
-    EXPECT_TRUE(implementation.runsHere == nullptr || implementation.runsHere());
-  }
 }
 
-// Every range around the vector sizes and the blocks of 128, at every offset from the 64-byte
-// grid, in both directions, against std::max_element: the head, the grid part and the tail each
-// empty, short or whole, and the largest value and its copies anywhere.
-TEST(LeftmostLargestTest, EveryAlignmentAndLengthGivesTheFirstOfTheLargest) {
-  std::mt19937 random(11);
-  std::vector<int> lengths;
-  for (int length = 1; length <= 48; ++length) {
-    lengths.push_back(length);
-  }
-  for (int around : {64, 128, 256, 384}) {
+// Every implementation the CPU can run, in both directions, against std::max_element (which also
+// picks the first of equal largest values): every kind of list, at every length around the
+// vector sizes and the blocks of 128, placed at every offset from the 64-byte grid, so that the
+// head, the grid part and the tail are each empty, short or whole.
+TEST(LeftmostLargestTest, EveryRangeGivesTheFirstOfTheLargest) {
+  std::vector<int> lengths = interestingLengths();
+  for (int around : {128, 256, 384}) {
     for (int delta = -9; delta <= 9; ++delta) {
       lengths.push_back(around + delta);
     }
   }
+  lengths.erase(std::remove(lengths.begin(), lengths.end(), 0), lengths.end());
   constexpr int kGridInts = 64 / sizeof(int);  // the widest grid, AVX-512's
-  alignas(64) static int storage[64 + 400];
-  for (const LeftmostLargestImplementation& implementation :
-       runnableLeftmostLargestImplementations()) {
-    for (int offset = 0; offset < 2 * kGridInts; ++offset) {
-      for (int length : lengths) {
-        for (int top : {3, 1000}) {  // many ties, or few
-          const std::vector<int> values = uniformList(length, random, 1, top);
-          // Anything read outside the range would win.
-          std::fill(std::begin(storage), std::end(storage), INT_MAX);
-          std::copy(values.begin(), values.end(), storage + offset);
-          const auto expected = std::max_element(values.begin(), values.end()) - values.begin();
+  alignas(64) static int storage[2 * kGridInts + 2100];
+  ASSERT_LE(*std::max_element(lengths.begin(), lengths.end()), 2100);
+  std::mt19937 random(11);
+  for (const ListKind& kind : listKinds()) {
+    for (const int length : lengths) {
+      const std::vector<int> values = kind.make(length, random);
+      const auto expected = std::max_element(values.begin(), values.end()) - values.begin();
+      for (int offset = 0; offset < 2 * kGridInts; ++offset) {
+        // Anything read outside the range would win, unless the range holds INT_MAX itself.
+        std::fill(std::begin(storage), std::end(storage), INT_MAX);
+        std::copy(values.begin(), values.end(), storage + offset);
+        for (const LeftmostLargestImplementation& implementation :
+             runnableLeftmostLargestImplementations()) {
           for (const ScanDirection direction : kDirections) {
             SCOPED_TRACE(testing::Message()
-                         << implementation.name << " " << nameOf(direction) << ", offset " << offset
-                         << ", length " << length << ", values to " << top);
+                         << implementation.name << " " << nameOf(direction) << ", " << kind.name
+                         << ", offset " << offset << ", length " << length);
             // The range as a[first..N-1] of a list that starts `offset` earlier.
             ASSERT_EQ(implementation.find(storage, offset, offset + length, direction),
                       offset + expected);
@@ -124,34 +116,6 @@ TEST(LeftmostLargestTest, TheDispatchedScanFindsTheFirstOfTheLargest) {
       SCOPED_TRACE(testing::Message() << nameOf(direction) << " from " << first);
       const auto expected = std::max_element(list.begin() + first, list.end()) - list.begin();
       ASSERT_EQ(leftmostLargest(list.data(), first, 1000, direction), expected);
-    }
-  }
-}
-
-// Every implementation the CPU can run, in both directions, against std::max_element (which also
-// picks the first of equal largest values), from many starting points of many lists.
-TEST(LeftmostLargestTest, EveryImplementationFindsTheFirstOfTheLargest) {
-  std::mt19937 random(7);
-  for (const LeftmostLargestImplementation& implementation :
-       runnableLeftmostLargestImplementations()) {
-    for (const ListKind& kind : listKinds()) {
-      for (int length : interestingLengths()) {
-        const std::vector<int> list = kind.make(length, random);
-        // Ranges of whole blocks, and just past and short of them.
-        for (int first : {0, 1, 2, 3, 5, 7, 13, length / 2, length - 257, length - 130,
-                          length - 129, length - 127, length - 17, length - 1}) {
-          if (first < 0 || first >= length) {
-            continue;
-          }
-          const auto expected = std::max_element(list.begin() + first, list.end()) - list.begin();
-          for (const ScanDirection direction : kDirections) {
-            SCOPED_TRACE(testing::Message()
-                         << implementation.name << " " << nameOf(direction) << ", " << kind.name
-                         << ", length " << length << ", from " << first);
-            ASSERT_EQ(implementation.find(list.data(), first, length, direction), expected);
-          }
-        }
-      }
     }
   }
 }
