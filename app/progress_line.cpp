@@ -2,7 +2,6 @@
 #include "progress_line.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -131,16 +130,17 @@ bool writeWithoutWaiting(const char* text, std::size_t length, std::size_t& wrot
 }
 
 // Writes all of `text`, waiting while the terminal cannot take it (paused by Ctrl-S, say): for a
-// blanking, which must reach the screen. Gives up only on an error. Async-signal-safe.
+// blanking, which must reach the screen. Looks again every 20 ms; gives up only on an error.
+// Async-signal-safe.
 bool writeWaiting(const char* text, std::size_t length) {
+  constexpr timespec kLookAgainIn{0, 20'000'000};
   while (length > 0) {
     const ssize_t wrote = write(line.terminal, text, length);
     if (wrote > 0) {
       text += wrote;
       length -= static_cast<std::size_t>(wrote);
     } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd writable{line.terminal, POLLOUT, 0};
-      poll(&writable, 1, -1);
+      nanosleep(&kLookAgainIn, nullptr);
     } else if (wrote == 0 || errno != EINTR) {
       return false;
     }

@@ -155,6 +155,34 @@ void BM_BareMaximum(benchmark::State& state) {
       benchmark::Counter(double(N) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareMaximum)->RangeMultiplier(4)->Range(1 << 6, 1 << 16);
+
+// The floor for the whole sort: the same N - 1 passes over the same list, each only the bare
+// maximum of what is left, with no position kept, no exchange and no count. Beside
+// BM_CountedSort at the same N in the same run, the ratio of their times is what the counting,
+// the positions and the exchanges cost.
+void BM_FloorSort(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<int> original = makeList("random 1..N", N);
+  if (!__builtin_cpu_supports("avx2")) {
+    state.SkipWithError("no AVX2 on this CPU");
+    return;
+  }
+  std::vector<int> list(N);
+  for (auto _ : state) {
+    std::copy(original.begin(), original.end(), list.begin());  // as BM_CountedSort does
+    for (int i = 0; i + 1 < N; ++i) {
+      benchmark::DoNotOptimize(largestValueOnly(list.data() + i, N - i));
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["scanned"] = benchmark::Counter(
+      double(N) * (N - 1) / 2 * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetComplexityN(N);
+}
+BENCHMARK(BM_FloorSort)
+    ->RangeMultiplier(2)
+    ->Range(1 << 8, 1 << 16)
+    ->Complexity(benchmark::oNSquared);
 #endif
 
 void registerBenchmarks() {

@@ -180,10 +180,19 @@ bool startsAsPredicted(const ProgramRun& run, int N) {
 
 TEST(PracticeRunTest, WritesTheRunThatItsSeedDetermines) {
   const std::vector<std::pair<std::string, int>> answers = {
-      {"6\n", 6},    {"8", 8},     {"64\n", 64},     {"  17 \n", 17}, {"+5\n", 5},
-      {"3abc\n", 3}, {"2 9\n", 2}, {"1000\n", 1000}, {"", 64},        {"  \n\t\n", 64},
+      {"6\n", 6},
+      {"8", 8},
+      {"64\n", 64},
+      {"  17 \n", 17},
+      {"+5\n", 5},
+      {"3abc\n", 3},
+      {"2 9\n", 2},
+      {"1000\n", 1000},
+      {"", 64},
+      {"  \n\t\n", 64},
       // Long enough for every vector scan's blocks, heads and tails, in both directions.
-      {"3001\n", 3001}, {"4099\n", 4099},
+      {"3001\n", 3001},
+      {"4099\n", 4099},
   };
   for (const auto& [answer, N] : answers) {
     SCOPED_TRACE("answer \"" + answer + "\"");
@@ -474,9 +483,23 @@ bool hasADrawing(const std::string& received) {
   return received.find('%') != std::string::npos;
 }
 
+// What the program wrote on its terminal: under an emulator, without the emulator's own notes
+// (qemu reports a signal that dumps core on a line of its own once the program has ended).
+std::string programsPart(std::string received) {
+  if (!programRunsUnderAnEmulator()) {
+    return received;
+  }
+  for (std::size_t note; (note = received.find("qemu: ")) != std::string::npos;) {
+    const std::size_t end = received.find('\n', note);
+    received.erase(note, end == std::string::npos ? std::string::npos : end + 1 - note);
+  }
+  return received;
+}
+
 // Checks what a terminal received during a run: only text, blanks and carriage returns, no
 // drawing wider than one column less than the terminal, and nothing left on the screen.
-void expectTidyTerminal(const std::string& received, std::size_t columns) {
+void expectTidyTerminal(const std::string& everything, std::size_t columns) {
+  const std::string received = programsPart(everything);
   EXPECT_EQ(received.find_first_not_of(
                 "\r abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789%:,"),
             std::string::npos)
@@ -588,7 +611,7 @@ TEST(ProgressLineTest, AKeyThatSignalsBlanksTheLineAndItsEcho) {
     const ProgramRun run = job.finish(kRunsWithin);
     EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == number)
         << "wait status " << run.waitStatus;
-    EXPECT_TRUE(blank(screenOf(run.err, 80))) << testing::PrintToString(run.err);
+    EXPECT_TRUE(blank(screenOf(programsPart(run.err), 80))) << testing::PrintToString(run.err);
   }
 }
 
