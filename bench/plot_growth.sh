@@ -5,14 +5,16 @@
 #
 # Needs: gnuplot-nox and python3 (apt-get install gnuplot-nox python3), and the benchmark built by
 # `cmake --workflow --preset test`.
-# Usage: bench/plot_growth.sh [BENCHMARK]    (default: build/test/sort_benchmark)
-# Writes the results to build/test/growth.json and the plot to bench/growth.svg.
+# Usage: bench/plot_growth.sh [BENCHMARK [PLOT]]
+#   BENCHMARK defaults to build/test/sort_benchmark, PLOT to build/test/growth.svg; to redraw the
+#   plot the guide shows, name it: bench/plot_growth.sh build/test/sort_benchmark bench/growth.svg
+# Writes the results to build/test/growth.json and the plot to PLOT.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 benchmark=${1:-"$root/build/test/sort_benchmark"}
 results="$root/build/test/growth.json"
-output="$root/bench/growth.svg"
+output=${2:-"$root/build/test/growth.svg"}
 data=$(mktemp)
 trap 'rm -f "$data"' EXIT
 
