@@ -352,8 +352,8 @@ bool mayWriteStandardError() {
 }
 
 bool sameTerminal(int one, int other) {
-  struct stat first {};
-  struct stat second {};
+  struct stat first = {};
+  struct stat second = {};
   return fstat(one, &first) == 0 && fstat(other, &second) == 0 && S_ISCHR(first.st_mode) &&
          first.st_rdev == second.st_rdev && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
