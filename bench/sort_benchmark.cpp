@@ -17,10 +17,6 @@
 #include "leftmost_largest.h"
 #include "list_kinds.h"
 
-#if defined(__GNUC__) && defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 namespace {
 
 using Sort = void (*)(int a[], int N, bool debug);
@@ -103,67 +99,94 @@ void benchmarkScan(benchmark::State& state, const LeftmostLargestImplementation*
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
-// The floor for one scan: the largest value alone, with aligned AVX2 loads on the 32-byte grid
-// and four maxima in flight, no positions kept; the elements off the grid one at a time. No scan
-// that compares every element can read them faster.
-[[gnu::target("avx2")]] int largestValueOnly(const int* p, int N) {
-  int k = 0;
+// The floor: the largest value alone, read with aligned loads on the vector grid, four maxima in
+// flight, in either direction, no positions kept; the few elements off the grid one at a time.
+// No scan that compares every element can read them faster.
+template <typename Vector>
+[[gnu::always_inline]] inline int bareMaximumOf(const int* p, int n, bool backwards) {
+  constexpr int lanes = sizeof(Vector) / sizeof(int);
+  constexpr int group = 4 * lanes;
+  int low = 0;
+  while (low < n && reinterpret_cast<std::uintptr_t>(p + low) % sizeof(Vector) != 0) {
+    ++low;
+  }
+  const int high = low + (n - low) / group * group;
   int largest = INT_MIN;
-  for (; k < N && reinterpret_cast<std::uintptr_t>(p + k) % 32 != 0; ++k) {
+  for (int k = 0; k < low; ++k) {
     largest = std::max(largest, p[k]);
   }
-  __m256i largest0 = _mm256_set1_epi32(largest);
-  __m256i largest1 = largest0;
-  __m256i largest2 = largest0;
-  __m256i largest3 = largest0;
-  for (; N - k >= 32; k += 32) {
-    const auto* vectors = reinterpret_cast<const __m256i*>(p + k);
-    largest0 = _mm256_max_epi32(largest0, _mm256_load_si256(vectors));
-    largest1 = _mm256_max_epi32(largest1, _mm256_load_si256(vectors + 1));
-    largest2 = _mm256_max_epi32(largest2, _mm256_load_si256(vectors + 2));
-    largest3 = _mm256_max_epi32(largest3, _mm256_load_si256(vectors + 3));
-  }
-  for (; N - k >= 8; k += 8) {
-    largest0 =
-        _mm256_max_epi32(largest0, _mm256_load_si256(reinterpret_cast<const __m256i*>(p + k)));
-  }
-  const __m256i all =
-      _mm256_max_epi32(_mm256_max_epi32(largest0, largest1), _mm256_max_epi32(largest2, largest3));
-  alignas(32) int lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), all);
-  largest = *std::max_element(lanes, lanes + 8);
-  for (; k < N; ++k) {
+  for (int k = high; k < n; ++k) {
     largest = std::max(largest, p[k]);
+  }
+  Vector m0 = Vector{} + largest;
+  Vector m1 = m0;
+  Vector m2 = m0;
+  Vector m3 = m0;
+  const auto* const vectors = static_cast<const Vector*>(__builtin_assume_aligned(p + low, 64));
+  const int groups = (high - low) / group;
+  for (int g = 0; g < groups; ++g) {
+    const Vector* const at = vectors + 4 * (backwards ? groups - 1 - g : g);
+    m0 = m0 > at[0] ? m0 : at[0];
+    m1 = m1 > at[1] ? m1 : at[1];
+    m2 = m2 > at[2] ? m2 : at[2];
+    m3 = m3 > at[3] ? m3 : at[3];
+  }
+  m0 = m0 > m1 ? m0 : m1;
+  m2 = m2 > m3 ? m2 : m3;
+  m0 = m0 > m2 ? m0 : m2;
+  for (int lane = 0; lane < lanes; ++lane) {
+    largest = std::max(largest, m0[lane]);
   }
   return largest;
+}
+
+using Ints8 = int __attribute__((vector_size(32)));
+using Ints16 = int __attribute__((vector_size(64)));
+
+[[gnu::target("avx2")]] int bareMaximumAvx2(const int* p, int n, bool backwards) {
+  return bareMaximumOf<Ints8>(p, n, backwards);
+}
+[[gnu::target("avx512f")]] int bareMaximumAvx512(const int* p, int n, bool backwards) {
+  return bareMaximumOf<Ints16>(p, n, backwards);
+}
+
+// The widest of them the CPU has, or null.
+using BareMaximum = int (*)(const int* p, int n, bool backwards);
+BareMaximum widestBareMaximum() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") ? bareMaximumAvx512
+         : __builtin_cpu_supports("avx2")  ? bareMaximumAvx2
+                                           : nullptr;
 }
 
 void BM_BareMaximum(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   const std::vector<int> list = makeList("random 1..N", N);
-  if (!__builtin_cpu_supports("avx2")) {
+  const BareMaximum bareMaximum = widestBareMaximum();
+  if (bareMaximum == nullptr) {
     state.SkipWithError("no AVX2 on this CPU");
     return;
   }
-  if (largestValueOnly(list.data(), N) != *std::max_element(list.begin(), list.end())) {
+  if (bareMaximum(list.data(), N, false) != *std::max_element(list.begin(), list.end())) {
     state.SkipWithError("the bare maximum is wrong");
   }
   for (auto _ : state) {
-    benchmark::DoNotOptimize(largestValueOnly(list.data(), N));
+    benchmark::DoNotOptimize(bareMaximum(list.data(), N, false));
   }
   state.counters["scanned"] =
       benchmark::Counter(double(N) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_BareMaximum)->RangeMultiplier(4)->Range(1 << 6, 1 << 16);
 
-// The floor for the whole sort: the same N - 1 passes over the same list, each only the bare
-// maximum of what is left, with no position kept, no exchange and no count. Beside
-// BM_CountedSort at the same N in the same run, the ratio of their times is what the counting,
-// the positions and the exchanges cost.
+// The floor for the whole sort: the same N - 1 passes over the same list, in the same
+// alternating directions, each only the bare maximum of what is left, with no position kept, no
+// exchange and no count. Beside BM_CountedSort at the same N in the same run, the ratio of their
+// times is what finding the place, exchanging and counting cost.
 void BM_FloorSort(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   const std::vector<int> original = makeList("random 1..N", N);
-  if (!__builtin_cpu_supports("avx2")) {
+  const BareMaximum bareMaximum = widestBareMaximum();
+  if (bareMaximum == nullptr) {
     state.SkipWithError("no AVX2 on this CPU");
     return;
   }
@@ -171,7 +194,7 @@ void BM_FloorSort(benchmark::State& state) {
   for (auto _ : state) {
     std::copy(original.begin(), original.end(), list.begin());  // as BM_CountedSort does
     for (int i = 0; i + 1 < N; ++i) {
-      benchmark::DoNotOptimize(largestValueOnly(list.data() + i, N - i));
+      benchmark::DoNotOptimize(bareMaximum(list.data() + i, N - i, i % 2 != 0));
     }
     benchmark::ClobberMemory();
   }

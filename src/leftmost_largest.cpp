@@ -5,10 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 
 #if defined(LEFTMOST_LARGEST_VECTORS) && defined(__arm__)
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
+#endif
+#if defined(LEFTMOST_LARGEST_VECTORS) && defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -51,10 +55,9 @@ int leftmostLargestScalar(const int a[], int first, int N, ScanDirection directi
 // crosses a cache line costs the L1 cache nearly half its rate, and most passes start off the
 // grid.
 //
-// On this project's Zen 4 machine, whose AVX-512 works on 256 bits at a time, the AVX-512 scan
-// made whole runs 2 to 5% faster than AVX2 (at N = 50,000 and 200,000): the long passes are
-// bound by the bandwidth of the L2 cache either way, and it needs half the instructions for the
-// same bytes.
+// AVX-512 is preferred to AVX2 even where a core executes it 256 bits at a time: the long
+// passes are bound by the bandwidth of the L2 cache either way, and it needs half the
+// instructions for the same bytes.
 //
 // The helpers are always inlined into a wrapper that enables the instruction set, so they never
 // exist as calls that pass vectors by value, and the compiler's note that such calls would change
@@ -148,15 +151,26 @@ template <typename Vector, typename Pick>
 }
 
 // The largest value of each lane over `vectors` consecutive vectors starting at p, combined as a
-// tree so that the maxima do not wait for each other.
-template <typename Vector, int vectors>
+// tree so that the maxima do not wait for each other. Each half is read in a statement of its
+// own, in the order of the scan (rising forwards, falling backwards), so that the loads are
+// issued the way the cache streams the lines in: a core that reads a block from its top line
+// down fetches from the L2 cache at a fraction of its rate.
+template <typename Vector, int vectors, bool backwards>
 [[gnu::always_inline]] inline Vector blockLargest(const int* p) {
   if constexpr (vectors == 1) {
     return load<Vector>(p);
   } else {
     constexpr int half = vectors / 2;
-    return Larger{}(blockLargest<Vector, half>(p),
-                    blockLargest<Vector, half>(p + half * kLanes<Vector>));
+    const int* const upper = p + half * kLanes<Vector>;
+    if constexpr (backwards) {
+      const Vector second = blockLargest<Vector, half, backwards>(upper);
+      const Vector first = blockLargest<Vector, half, backwards>(p);
+      return Larger{}(first, second);
+    } else {
+      const Vector first = blockLargest<Vector, half, backwards>(p);
+      const Vector second = blockLargest<Vector, half, backwards>(upper);
+      return Larger{}(first, second);
+    }
   }
 }
 
@@ -180,6 +194,100 @@ template <typename Vector, int vectors>
   return foldLanes(placesOf<Vector, vectors>(p, Vector{} + value, 0), Smaller{});
 }
 
+// The end of a pass is on the critical path of the next, which reads what this one exchanges, so
+// it is kept short.
+
+// 64-bit lanes, in vectors of 256 and 512 bits.
+using Keys4 = long long __attribute__((vector_size(32)));
+using Keys8 = long long __attribute__((vector_size(64)));
+
+// The largest of the 64-bit lanes, folded in halves in registers.
+template <typename Keys>
+[[gnu::always_inline]] inline long long largestKey(const Keys& keys) {
+  constexpr int lanes = sizeof(Keys) / sizeof(long long);
+  if constexpr (lanes == 8) {
+    using Half = long long __attribute__((vector_size(32)));
+    const Half lower = __builtin_shufflevector(keys, keys, 0, 1, 2, 3);
+    const Half upper = __builtin_shufflevector(keys, keys, 4, 5, 6, 7);
+    return largestKey(lower > upper ? lower : upper);
+  } else if constexpr (lanes == 4) {
+    using Half = long long __attribute__((vector_size(16)));
+    const Half lower = __builtin_shufflevector(keys, keys, 0, 1);
+    const Half upper = __builtin_shufflevector(keys, keys, 2, 3);
+    return largestKey(lower > upper ? lower : upper);
+  } else {
+    static_assert(lanes == 2);
+    return keys[0] > keys[1] ? keys[0] : keys[1];
+  }
+}
+
+struct Choice {
+  int largest;
+  int start;  // the least start kept with the largest value
+};
+
+// The largest value over the lanes, and the least start kept with it. Where 64-bit compares are
+// at hand (AVX2, AVX-512) both come from one fold of keys, the value in the upper half and the
+// start's complement in the lower: the larger key has the larger value and, of equal values, the
+// lesser start. Elsewhere the value is folded first and then the starts that hold it.
+template <typename Vector>
+[[gnu::always_inline]] inline Choice largestAndLeastStart(const Vector& largest,
+                                                          const Vector& start) {
+  if constexpr (kLanes<Vector> == 16 || kLanes<Vector> == 8) {
+    using Keys = std::conditional_t<kLanes<Vector> == 16, Keys8, Keys4>;
+    const Vector complement = ~start;
+    Vector lower;
+    Vector upper;
+    if constexpr (kLanes<Vector> == 16) {
+      lower = __builtin_shufflevector(complement, largest, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                      6, 22, 7, 23);
+      upper = __builtin_shufflevector(complement, largest, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
+                                      29, 14, 30, 15, 31);
+    } else {
+      lower = __builtin_shufflevector(complement, largest, 0, 8, 1, 9, 2, 10, 3, 11);
+      upper = __builtin_shufflevector(complement, largest, 4, 12, 5, 13, 6, 14, 7, 15);
+    }
+    const Keys lowerKeys = __builtin_bit_cast(Keys, lower);
+    const Keys upperKeys = __builtin_bit_cast(Keys, upper);
+    const auto key =
+        static_cast<unsigned long long>(largestKey(lowerKeys > upperKeys ? lowerKeys : upperKeys));
+    return {static_cast<int>(static_cast<unsigned>(key >> 32)),
+            static_cast<int>(~static_cast<unsigned>(key))};
+  } else {
+    const int value = foldLanes(largest, Larger{});
+    return {value, foldLanes(largest == Vector{} + value ? start : Vector{} + INT_MAX, Smaller{})};
+  }
+}
+
+#if defined(__x86_64__)
+// The first place of `value` in the region at p (one vector, or when not there, a whole block),
+// from the bits of compares into mask registers: one bit per element, so the place is a count of
+// trailing zeros instead of a search through the lanes.
+[[gnu::target("avx512f"), gnu::always_inline]] inline std::uint64_t matchesIn(const int* p,
+                                                                              __m512i wanted) {
+  return _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(p), wanted);
+}
+
+// A call of its own: code for one instruction set cannot be inlined into the scan's template,
+// which has none.
+[[gnu::target("avx512f")]] int firstPlaceByMasks(const int* p, int value) {
+  const __m512i wanted = _mm512_set1_epi32(value);
+  const std::uint64_t inFirstVector = matchesIn(p, wanted);
+  if (inFirstVector != 0) {
+    return __builtin_ctzll(inFirstVector);
+  }
+  const std::uint64_t lowerHalf = matchesIn(p + 16, wanted) << 16 |
+                                  matchesIn(p + 32, wanted) << 32 | matchesIn(p + 48, wanted) << 48;
+  if (lowerHalf != 0) {
+    return __builtin_ctzll(lowerHalf);
+  }
+  const std::uint64_t upperHalf = matchesIn(p + 64, wanted) | matchesIn(p + 80, wanted) << 16 |
+                                  matchesIn(p + 96, wanted) << 32 |
+                                  matchesIn(p + 112, wanted) << 48;
+  return 64 + __builtin_ctzll(upperHalf);
+}
+#endif
+
 // The state of a scan: for each lane, its largest value so far and the start of the leftmost
 // region (block, vector, head or tail) where that value appeared. Regions may overlap. Taken in
 // the order of their starts, rising when forwards and falling when backwards, the least start
@@ -198,18 +306,25 @@ struct ScanState {
   // must win: forwards that is the one taken first, backwards the one taken last.
   template <int vectors>
   [[gnu::always_inline]] void take(const int a[], int start) {
-    const Vector region = blockLargest<Vector, vectors>(a + start);
+    const Vector region = blockLargest<Vector, vectors, backwards>(a + start);
     const Vector rises = backwards ? region >= laneLargest : region > laneLargest;
-    laneLargest = rises ? region : laneLargest;
     laneStart = rises ? Vector{} + start : laneStart;
+    // A maximum of its own rather than a select under `rises`: the next region's compare then
+    // waits for one maximum, not for a compare and a select (which, where the compare's result
+    // is a mask register, take several times as long).
+    laneLargest = Larger{}(laneLargest, region);
   }
 
   // The leftmost place of the largest value. Its region begins at the least start kept for it,
   // and is either one vector long or a whole block.
   [[gnu::always_inline]] int leftmost(const int a[]) const {
-    const int largest = foldLanes(laneLargest, Larger{});
-    const int start =
-        foldLanes(laneLargest == Vector{} + largest ? laneStart : Vector{} + INT_MAX, Smaller{});
+    const auto [largest, start] = largestAndLeastStart(laneLargest, laneStart);
+#if defined(__x86_64__)
+    if constexpr (kLanes<Vector> == 16) {
+      static_assert(kBlockLength == 8 * 16);
+      return start + firstPlaceByMasks(a + start, largest);
+    }
+#endif
     const int inFirstVector = firstPlace<Vector, 1>(a + start, largest);
     if (inFirstVector != INT_MAX) {
       return start + inFirstVector;
