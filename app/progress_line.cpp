@@ -121,12 +121,11 @@ bool inForeground() {
   return foreground == -1 || foreground == getpgrp();
 }
 
-// Writes what the terminal can take now, and never waits for it (the descriptor does not block).
-// Returns whether all of it was written; `wrote` tells how much was.
-bool writeWithoutWaiting(const char* text, std::size_t length, std::size_t& wrote) {
+// Writes what the terminal can take now, and never waits for it (the descriptor does not block);
+// `wrote` tells how much it took.
+void writeWithoutWaiting(const char* text, std::size_t length, std::size_t& wrote) {
   const ssize_t result = write(line.terminal, text, length);
   wrote = result > 0 ? static_cast<std::size_t>(result) : 0;
-  return wrote == length;
 }
 
 // Writes all of `text`, waiting while the terminal cannot take it (paused by Ctrl-S, say): for a
@@ -177,12 +176,12 @@ void draw(std::string_view text, std::size_t width) {
     length += text.size();
   }
   std::size_t wrote = 0;
-  if (writeWithoutWaiting(out, length, wrote)) {
-    line.shown = static_cast<std::sig_atomic_t>(text.size());
-  } else if (wrote > 0) {
-    // Cut short: the screen may hold any part of the old drawing and of the new one.
-    line.shown = static_cast<std::sig_atomic_t>(std::max(shown, text.size()));
-  }
+  writeWithoutWaiting(out, length, wrote);
+  line.shown = static_cast<std::sig_atomic_t>(
+      columnsShownAfterDrawing(shown, text.size(),
+                               wrote == 0        ? DrawingWritten::kNothing
+                               : wrote == length ? DrawingWritten::kAll
+                                                 : DrawingWritten::kPart));
 }
 
 // Blanks the line where it is shown and may be written, `extra` columns further than drawn,
@@ -306,6 +305,20 @@ void restoreSignals() {
 }
 
 }  // namespace
+
+std::size_t columnsShownAfterDrawing(std::size_t shownBefore, std::size_t drawn,
+                                     DrawingWritten written) {
+  switch (written) {
+    case DrawingWritten::kAll:
+      return drawn;
+    case DrawingWritten::kPart:
+      // Cut short: the screen may hold any part of the old drawing and of the new one.
+      return std::max(shownBefore, drawn);
+    case DrawingWritten::kNothing:
+      break;
+  }
+  return shownBefore;
+}
 
 ProgressText progressText(std::int64_t stepsDone, std::int64_t stepsInAll, nanoseconds ran,
                           std::size_t columns) {

@@ -54,4 +54,14 @@ struct ProgressText {
 ProgressText progressText(std::int64_t stepsDone, std::int64_t stepsInAll,
                           std::chrono::nanoseconds ran, std::size_t columns);
 
+// How much of a drawing's write the terminal took.
+enum class DrawingWritten { kAll, kPart, kNothing };
+
+// The columns that may still show something of the line after a drawing `drawn` columns wide
+// was written over one of `shownBefore` columns: the new width when all of it was written, the
+// wider of the two when the write was cut short (any part of either may be on the screen), the
+// old width when nothing was written. What the final blanking covers.
+std::size_t columnsShownAfterDrawing(std::size_t shownBefore, std::size_t drawn,
+                                     DrawingWritten written);
+
 #endif  // PROGRESS_LINE_H_

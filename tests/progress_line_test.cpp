@@ -56,4 +56,24 @@ TEST(ProgressTextTest, TakesTheLongestFormThatFits) {
   }
 }
 
+// A drawing cut short never makes the line look narrower than what may be on the screen.
+TEST(ColumnsShownAfterDrawingTest, NeverForgetsWhatMayBeOnTheScreen) {
+  struct Case {
+    std::size_t before, drawn;
+    DrawingWritten written;
+    std::size_t expected;
+  };
+  const std::vector<Case> cases = {
+      {37, 23, DrawingWritten::kAll, 23},     {23, 37, DrawingWritten::kAll, 37},
+      {37, 23, DrawingWritten::kPart, 37},    {23, 37, DrawingWritten::kPart, 37},
+      {37, 23, DrawingWritten::kNothing, 37}, {0, 37, DrawingWritten::kNothing, 0},
+      {0, 37, DrawingWritten::kPart, 37},     {37, 0, DrawingWritten::kAll, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before << " shown, " << c.drawn << " drawn, written "
+                                    << static_cast<int>(c.written));
+    EXPECT_EQ(columnsShownAfterDrawing(c.before, c.drawn, c.written), c.expected);
+  }
+}
+
 }  // namespace
