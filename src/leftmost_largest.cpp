@@ -260,16 +260,16 @@ template <typename Vector>
 }
 
 #if defined(__x86_64__)
-// The first place of `value` in the region at p (one vector, or when not there, a whole block),
-// from the bits of compares into mask registers: one bit per element, so the place is a count of
-// trailing zeros instead of a search through the lanes.
+// One bit for each element of the 16 at p that equals `wanted`.
 [[gnu::target("avx512f"), gnu::always_inline]] inline std::uint64_t matchesIn(const int* p,
                                                                               __m512i wanted) {
   return _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(p), wanted);
 }
 
-// A call of its own: code for one instruction set cannot be inlined into the scan's template,
-// which has none.
+// The first place of `value` in the region at p (one vector, or when not there, a whole block),
+// from the bits of compares into mask registers: one bit per element, so the place is a count of
+// trailing zeros instead of a search through the lanes. A call of its own: code for one
+// instruction set cannot be inlined into the scan's template, which has none.
 [[gnu::target("avx512f")]] int firstPlaceByMasks(const int* p, int value) {
   const __m512i wanted = _mm512_set1_epi32(value);
   const std::uint64_t inFirstVector = matchesIn(p, wanted);
