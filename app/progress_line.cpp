@@ -121,11 +121,11 @@ bool inForeground() {
   return foreground == -1 || foreground == getpgrp();
 }
 
-// Writes what the terminal can take now, and never waits for it (the descriptor does not block);
-// `wrote` tells how much it took.
-void writeWithoutWaiting(const char* text, std::size_t length, std::size_t& wrote) {
-  const ssize_t result = write(line.terminal, text, length);
-  wrote = result > 0 ? static_cast<std::size_t>(result) : 0;
+// Writes what the terminal can take now, and never waits for it (the descriptor does not block).
+// Returns how much it took.
+std::size_t writeWithoutWaiting(const char* text, std::size_t length) {
+  const ssize_t wrote = write(line.terminal, text, length);
+  return wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
 }
 
 // Writes all of `text`, waiting while the terminal cannot take it (paused by Ctrl-S, say): for a
@@ -175,8 +175,7 @@ void draw(std::string_view text, std::size_t width) {
     std::memcpy(out + length, text.data(), text.size());
     length += text.size();
   }
-  std::size_t wrote = 0;
-  writeWithoutWaiting(out, length, wrote);
+  const std::size_t wrote = writeWithoutWaiting(out, length);
   line.shown = static_cast<std::sig_atomic_t>(
       columnsShownAfterDrawing(shown, text.size(),
                                wrote == 0        ? DrawingWritten::kNothing
@@ -295,6 +294,19 @@ void handleSignals() {
   }
 }
 
+bool mayWriteStandardError() {
+  const int flags = fcntl(STDERR_FILENO, F_GETFL);
+  return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
+bool sameTerminal(int one, int other) {
+  struct stat first = {};
+  struct stat second = {};
+  return fstat(one, &first) == 0 && fstat(other, &second) == 0 && S_ISCHR(first.st_mode) &&
+         first.st_rdev == second.st_rdev && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
 void restoreSignals() {
   for (std::size_t k = 0; k < std::size(kSignals); ++k) {
     if (line.handled[k]) {
@@ -356,23 +368,6 @@ ProgressText progressText(std::int64_t stepsDone, std::int64_t stepsInAll, nanos
   attempt(percent, "%");
   return result;
 }
-
-namespace {
-
-bool mayWriteStandardError() {
-  const int flags = fcntl(STDERR_FILENO, F_GETFL);
-  return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
-}
-
-bool sameTerminal(int one, int other) {
-  struct stat first = {};
-  struct stat second = {};
-  return fstat(one, &first) == 0 && fstat(other, &second) == 0 && S_ISCHR(first.st_mode) &&
-         first.st_rdev == second.st_rdev && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
-}
-
-}  // namespace
 
 AfterPass startProgressLine() {
   if (isatty(STDERR_FILENO) == 0 || !mayWriteStandardError()) {

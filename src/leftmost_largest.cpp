@@ -288,6 +288,25 @@ template <typename Vector>
 }
 #endif
 
+// The first place of `value` in a region at p that holds it: one vector, or, when it is not in
+// the first vector, a whole block.
+template <typename Vector>
+[[gnu::always_inline]] inline int firstPlaceInRegion(const int* p, int value) {
+#if defined(__x86_64__)
+  if constexpr (kLanes<Vector> == 16) {
+    static_assert(kBlockLength == 8 * 16);  // the eight vectors firstPlaceByMasks reads
+    return firstPlaceByMasks(p, value);
+  } else
+#endif
+  {
+    const int inFirstVector = firstPlace<Vector, 1>(p, value);
+    if (inFirstVector != INT_MAX) {
+      return inFirstVector;
+    }
+    return firstPlace<Vector, kBlockLength / kLanes<Vector>>(p, value);
+  }
+}
+
 // The state of a scan: for each lane, its largest value so far and the start of the leftmost
 // region (block, vector, head or tail) where that value appeared. Regions may overlap. Taken in
 // the order of their starts, rising when forwards and falling when backwards, the least start
@@ -319,17 +338,7 @@ struct ScanState {
   // and is either one vector long or a whole block.
   [[gnu::always_inline]] int leftmost(const int a[]) const {
     const auto [largest, start] = largestAndLeastStart(laneLargest, laneStart);
-#if defined(__x86_64__)
-    if constexpr (kLanes<Vector> == 16) {
-      static_assert(kBlockLength == 8 * 16);
-      return start + firstPlaceByMasks(a + start, largest);
-    }
-#endif
-    const int inFirstVector = firstPlace<Vector, 1>(a + start, largest);
-    if (inFirstVector != INT_MAX) {
-      return start + inFirstVector;
-    }
-    return start + firstPlace<Vector, kBlockVectors>(a + start, largest);
+    return start + firstPlaceInRegion<Vector>(a + start, largest);
   }
 };
 
