@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "leftmost_largest.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -194,8 +195,9 @@ template <typename Vector, int vectors>
   return foldLanes(placesOf<Vector, vectors>(p, Vector{} + value, 0), Smaller{});
 }
 
-// The end of a pass is on the critical path of the next, which reads what this one exchanges, so
-// it is kept short.
+// The end of a pass is on the critical path of the next, which reads what this one exchanges
+// and cannot go far ahead while it waits. So it is kept short, and free of branches on the data:
+// a wrong guess there would throw away what the next pass had begun.
 
 // 64-bit lanes, in vectors of 256 and 512 bits.
 using Keys4 = long long __attribute__((vector_size(32)));
@@ -221,105 +223,71 @@ template <typename Keys>
   }
 }
 
+// The largest value of a scan, and the least start kept with it: the start of a region that holds
+// the value, and left of which the value is nowhere.
 struct Choice {
   int largest;
-  int start;  // the least start kept with the largest value
+  int start;
 };
 
-// The largest value over the lanes, and the least start kept with it. Where 64-bit compares are
-// at hand (AVX2, AVX-512) both come from one fold of keys, the value in the upper half and the
-// start's complement in the lower: the larger key has the larger value and, of equal values, the
-// lesser start. Elsewhere the value is folded first and then the starts that hold it.
-template <typename Vector>
-[[gnu::always_inline]] inline Choice largestAndLeastStart(const Vector& largest,
-                                                          const Vector& start) {
-  if constexpr (kLanes<Vector> == 16 || kLanes<Vector> == 8) {
-    using Keys = std::conditional_t<kLanes<Vector> == 16, Keys8, Keys4>;
-    const Vector complement = ~start;
-    Vector lower;
-    Vector upper;
-    if constexpr (kLanes<Vector> == 16) {
-      lower = __builtin_shufflevector(complement, largest, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
-                                      6, 22, 7, 23);
-      upper = __builtin_shufflevector(complement, largest, 8, 24, 9, 25, 10, 26, 11, 27, 12, 28, 13,
-                                      29, 14, 30, 15, 31);
-    } else {
-      lower = __builtin_shufflevector(complement, largest, 0, 8, 1, 9, 2, 10, 3, 11);
-      upper = __builtin_shufflevector(complement, largest, 4, 12, 5, 13, 6, 14, 7, 15);
-    }
-    const Keys lowerKeys = __builtin_bit_cast(Keys, lower);
-    const Keys upperKeys = __builtin_bit_cast(Keys, upper);
-    const auto key =
-        static_cast<unsigned long long>(largestKey(lowerKeys > upperKeys ? lowerKeys : upperKeys));
-    return {static_cast<int>(static_cast<unsigned>(key >> 32)),
-            static_cast<int>(~static_cast<unsigned>(key))};
-  } else {
-    const int value = foldLanes(largest, Larger{});
-    return {value, foldLanes(largest == Vector{} + value ? start : Vector{} + INT_MAX, Smaller{})};
-  }
+// A key holds a value in its upper half and the complement of a start in its lower half, so that
+// the larger of two keys has the larger value and, of equal values, the lesser start.
+[[gnu::always_inline]] inline Choice choiceOf(long long key) {
+  const auto bits = static_cast<unsigned long long>(key);
+  return {static_cast<int>(static_cast<unsigned>(bits >> 32)),
+          static_cast<int>(~static_cast<unsigned>(bits))};
 }
 
-#if defined(__x86_64__)
-// One bit for each element of the 16 at p that equals `wanted`.
-[[gnu::target("avx512f"), gnu::always_inline]] inline std::uint64_t matchesIn(const int* p,
-                                                                              __m512i wanted) {
-  return _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(p), wanted);
-}
-
-// The first place of `value` in the region at p (one vector, or when not there, a whole block),
-// from the bits of compares into mask registers: one bit per element, so the place is a count of
-// trailing zeros instead of a search through the lanes. A call of its own: code for one
-// instruction set cannot be inlined into the scan's template, which has none.
-[[gnu::target("avx512f")]] int firstPlaceByMasks(const int* p, int value) {
-  const __m512i wanted = _mm512_set1_epi32(value);
-  const std::uint64_t inFirstVector = matchesIn(p, wanted);
-  if (inFirstVector != 0) {
-    return __builtin_ctzll(inFirstVector);
-  }
-  const std::uint64_t lowerHalf = matchesIn(p + 16, wanted) << 16 |
-                                  matchesIn(p + 32, wanted) << 32 | matchesIn(p + 48, wanted) << 48;
-  if (lowerHalf != 0) {
-    return __builtin_ctzll(lowerHalf);
-  }
-  const std::uint64_t upperHalf = matchesIn(p + 64, wanted) | matchesIn(p + 80, wanted) << 16 |
-                                  matchesIn(p + 96, wanted) << 32 |
-                                  matchesIn(p + 112, wanted) << 48;
-  return 64 + __builtin_ctzll(upperHalf);
-}
-#endif
-
-// The first place of `value` in a region at p that holds it: one vector, or, when it is not in
-// the first vector, a whole block.
-template <typename Vector>
-[[gnu::always_inline]] inline int firstPlaceInRegion(const int* p, int value) {
-#if defined(__x86_64__)
-  if constexpr (kLanes<Vector> == 16) {
-    static_assert(kBlockLength == 8 * 16);  // the eight vectors firstPlaceByMasks reads
-    return firstPlaceByMasks(p, value);
-  } else
-#endif
-  {
-    const int inFirstVector = firstPlace<Vector, 1>(p, value);
-    if (inFirstVector != INT_MAX) {
-      return inFirstVector;
-    }
-    return firstPlace<Vector, kBlockLength / kLanes<Vector>>(p, value);
-  }
-}
-
-// The state of a scan: for each lane, its largest value so far and the start of the leftmost
-// region (block, vector, head or tail) where that value appeared. Regions may overlap. Taken in
-// the order of their starts, rising when forwards and falling when backwards, the least start
-// kept for the largest value is never right of its leftmost place, and its region holds it.
+// The state of a scan on 512-bit vectors, where a maximum of 64-bit lanes is one instruction: for
+// each lane, the key of its largest value so far and the least start of a region (block, vector,
+// head or tail) where that value appeared. Taking a region is then two maxima and no compare, so
+// one region waits for the one before only by a maximum, and never for a mask register (whose
+// compare and masked move take several times as long as a maximum on some cores). Of equal values
+// the key keeps the lesser start whatever the order the regions come in.
 template <typename Vector, bool backwards>
-struct ScanState {
-  static constexpr int kBlockVectors = kBlockLength / kLanes<Vector>;
+struct KeyedScanState {
+  Keys8 lowerKeys = Keys8{} + LLONG_MIN;  // below every key: no start has the complement 0
+  Keys8 upperKeys = Keys8{} + LLONG_MIN;
 
+  [[gnu::always_inline]] explicit KeyedScanState(int /*first*/) {}
+
+  // Takes the region of `vectors` vectors at a[start].
+  template <int vectors>
+  [[gnu::always_inline]] void take(const int a[], int start) {
+    const Vector region = blockLargest<Vector, vectors, backwards>(a + start);
+    const Vector complement = Vector{} + ~start;
+    // Each value beside the complement, as the 64-bit keys of the lower and of the upper lanes of
+    // each 128-bit part: shuffles within the parts, the cheapest there are. Which key lands in
+    // which lane does not matter, since all lanes are folded at the end.
+    const Keys8 lower =
+        __builtin_bit_cast(Keys8, __builtin_shufflevector(complement, region, 0, 16, 1, 17, 4, 20,
+                                                          5, 21, 8, 24, 9, 25, 12, 28, 13, 29));
+    const Keys8 upper =
+        __builtin_bit_cast(Keys8, __builtin_shufflevector(complement, region, 2, 18, 3, 19, 6, 22,
+                                                          7, 23, 10, 26, 11, 27, 14, 30, 15, 31));
+    lowerKeys = lowerKeys > lower ? lowerKeys : lower;
+    upperKeys = upperKeys > upper ? upperKeys : upper;
+  }
+
+  [[gnu::always_inline]] Choice choice() const {
+    return choiceOf(largestKey(lowerKeys > upperKeys ? lowerKeys : upperKeys));
+  }
+};
+
+// The state of a scan on narrower vectors: for each lane, its largest value so far and the start
+// of the leftmost region where that value appeared. Taken in the order of their starts, rising when
+// forwards and falling when backwards, the least start kept for the largest value is never right
+// of its leftmost place, and its region holds it.
+template <typename Vector, bool backwards>
+struct LaneScanState {
   Vector laneLargest = Vector{} + INT_MIN;
-  Vector laneStart;
+  // A lane that never rises keeps the start 0. It holds the largest value only when every element
+  // is INT_MIN, whose leftmost place is `first`. (Starting the lanes at `first` instead would
+  // cost more than it seems: GCC builds a vector of a variable lane by lane where it is stored.)
+  Vector laneStart = Vector{};
+  int first;
 
-  // Every start is at least `first`, so it is right even when every value is INT_MIN.
-  [[gnu::always_inline]] explicit ScanState(int first) : laneStart(Vector{} + first) {}
+  [[gnu::always_inline]] explicit LaneScanState(int first) : first(first) {}
 
   // Takes the region of `vectors` vectors at a[start]. Of equal values the region further left
   // must win: forwards that is the one taken first, backwards the one taken last.
@@ -329,18 +297,88 @@ struct ScanState {
     const Vector rises = backwards ? region >= laneLargest : region > laneLargest;
     laneStart = rises ? Vector{} + start : laneStart;
     // A maximum of its own rather than a select under `rises`: the next region's compare then
-    // waits for one maximum, not for a compare and a select (which, where the compare's result
-    // is a mask register, take several times as long).
+    // waits for one maximum, not for a compare and a select.
     laneLargest = Larger{}(laneLargest, region);
   }
 
-  // The leftmost place of the largest value. Its region begins at the least start kept for it,
-  // and is either one vector long or a whole block.
-  [[gnu::always_inline]] int leftmost(const int a[]) const {
-    const auto [largest, start] = largestAndLeastStart(laneLargest, laneStart);
-    return start + firstPlaceInRegion<Vector>(a + start, largest);
+  // Where 64-bit compares are at hand (AVX2) value and start come from one fold of keys;
+  // elsewhere the value is folded first and then the starts that hold it.
+  [[gnu::always_inline]] Choice choice() const {
+    Choice chosen;
+    if constexpr (kLanes<Vector> == 8) {
+      const Vector complement = ~laneStart;
+      const Keys4 lower = __builtin_bit_cast(
+          Keys4, __builtin_shufflevector(complement, laneLargest, 0, 8, 1, 9, 2, 10, 3, 11));
+      const Keys4 upper = __builtin_bit_cast(
+          Keys4, __builtin_shufflevector(complement, laneLargest, 4, 12, 5, 13, 6, 14, 7, 15));
+      chosen = choiceOf(largestKey(lower > upper ? lower : upper));
+    } else {
+      const int value = foldLanes(laneLargest, Larger{});
+      chosen = {value, foldLanes(laneLargest == Vector{} + value ? laneStart : Vector{} + INT_MAX,
+                                 Smaller{})};
+    }
+    chosen.start = std::max(chosen.start, first);
+    return chosen;
   }
 };
+
+template <typename Vector, bool backwards>
+using ScanState = std::conditional_t<kLanes<Vector> == 16, KeyedScanState<Vector, backwards>,
+                                     LaneScanState<Vector, backwards>>;
+
+#if defined(__x86_64__)
+// One bit for each element of the 16 at p that equals `wanted`.
+[[gnu::target("avx512f"), gnu::always_inline]] inline std::uint64_t matchesIn(const int* p,
+                                                                              __m512i wanted) {
+  return _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(p), wanted);
+}
+
+// The first place of `value` among the 128 elements at p, which hold it, from the bits of compares
+// into mask registers: one bit per element, so the place is a count of trailing zeros instead of a
+// search through the lanes. A call of its own: code for one instruction set cannot be inlined into
+// the scan's template, which has none.
+[[gnu::target("avx512f")]] int firstPlaceByMasks(const int* p, int value) {
+  const __m512i wanted = _mm512_set1_epi32(value);
+  const std::uint64_t lowerHalf = matchesIn(p, wanted) | matchesIn(p + 16, wanted) << 16 |
+                                  matchesIn(p + 32, wanted) << 32 | matchesIn(p + 48, wanted) << 48;
+  const std::uint64_t upperHalf = matchesIn(p + 64, wanted) | matchesIn(p + 80, wanted) << 16 |
+                                  matchesIn(p + 96, wanted) << 32 |
+                                  matchesIn(p + 112, wanted) << 48;
+  // The upper half counts only where the lower is empty, chosen by arithmetic rather than by a
+  // condition, which the compiler would make a branch. `bits` is never 0: the value is there.
+  const std::uint64_t lowerIsEmpty = lowerHalf == 0 ? 1 : 0;
+  const std::uint64_t bits = lowerHalf | (upperHalf & (0 - lowerIsEmpty));
+  return static_cast<int>(64 * lowerIsEmpty) + __builtin_ctzll(bits);
+}
+#endif
+
+// The first place of `value` among the block of elements at p, which hold it.
+template <typename Vector>
+[[gnu::always_inline]] inline int firstPlaceInBlock(const int* p, int value) {
+#if defined(__x86_64__)
+  if constexpr (kLanes<Vector> == 16) {
+    static_assert(kBlockLength == 8 * 16);  // the eight vectors firstPlaceByMasks reads
+    return firstPlaceByMasks(p, value);
+  } else
+#endif
+  {
+    return firstPlace<Vector, kBlockLength / kLanes<Vector>>(p, value);
+  }
+}
+
+// The leftmost place of the chosen value in a[first..N-1]. It lies in the region at the chosen
+// start, which is one vector long when the scan took no blocks. Otherwise it is searched for in
+// the block-long window that begins there, or ends at N when the region ends less than a block
+// before N: no element of the window left of the region holds the value.
+template <typename Vector>
+[[gnu::always_inline]] inline int leftmostPlace(const int a[], int N, Choice chosen,
+                                                bool tookBlocks) {
+  if (!tookBlocks) {
+    return chosen.start + firstPlace<Vector, 1>(a + chosen.start, chosen.largest);
+  }
+  const int window = std::min(chosen.start, N - kBlockLength);
+  return window + firstPlaceInBlock<Vector>(a + window, chosen.largest);
+}
 
 // The first index at or after k whose element lies on the grid of Vector's size.
 template <typename Vector>
@@ -357,7 +395,7 @@ template <typename Vector>
 template <typename Vector, bool backwards>
 [[gnu::always_inline]] inline int leftmostLargestOnGrid(const int a[], int first, int N) {
   constexpr int lanes = kLanes<Vector>;
-  constexpr int blockVectors = ScanState<Vector, backwards>::kBlockVectors;
+  constexpr int blockVectors = kBlockLength / lanes;
   const int low = gridPointFrom<Vector>(a, first);
   const int high = low + (N - low) / lanes * lanes;
   ScanState<Vector, backwards> scan(first);
@@ -404,7 +442,7 @@ template <typename Vector, bool backwards>
       scan.template take<1>(a, N - lanes);
     }
   }
-  return scan.leftmost(a);
+  return leftmostPlace<Vector>(a, N, scan.choice(), high - low >= kBlockLength);
 }
 
 template <typename Vector>
