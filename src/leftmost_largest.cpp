@@ -238,48 +238,12 @@ struct Choice {
           static_cast<int>(~static_cast<unsigned>(bits))};
 }
 
-// The state of a scan on 512-bit vectors, where a maximum of 64-bit lanes is one instruction: for
-// each lane, the key of its largest value so far and the least start of a region (block, vector,
-// head or tail) where that value appeared. Taking a region is then two maxima and no compare, so
-// one region waits for the one before only by a maximum, and never for a mask register (whose
-// compare and masked move take several times as long as a maximum on some cores). Of equal values
-// the key keeps the lesser start whatever the order the regions come in.
+// The state of a scan: for each lane, its largest value so far and the start of the leftmost
+// region (block, vector, head or tail) where that value appeared. Regions may overlap. Taken in
+// the order of their starts, rising when forwards and falling when backwards, the least start
+// kept for the largest value is never right of its leftmost place, and its region holds it.
 template <typename Vector, bool backwards>
-struct KeyedScanState {
-  Keys8 lowerKeys = Keys8{} + LLONG_MIN;  // below every key: no start has the complement 0
-  Keys8 upperKeys = Keys8{} + LLONG_MIN;
-
-  [[gnu::always_inline]] explicit KeyedScanState(int /*first*/) {}
-
-  // Takes the region of `vectors` vectors at a[start].
-  template <int vectors>
-  [[gnu::always_inline]] void take(const int a[], int start) {
-    const Vector region = blockLargest<Vector, vectors, backwards>(a + start);
-    const Vector complement = Vector{} + ~start;
-    // Each value beside the complement, as the 64-bit keys of the lower and of the upper lanes of
-    // each 128-bit part: shuffles within the parts, the cheapest there are. Which key lands in
-    // which lane does not matter, since all lanes are folded at the end.
-    const Keys8 lower =
-        __builtin_bit_cast(Keys8, __builtin_shufflevector(complement, region, 0, 16, 1, 17, 4, 20,
-                                                          5, 21, 8, 24, 9, 25, 12, 28, 13, 29));
-    const Keys8 upper =
-        __builtin_bit_cast(Keys8, __builtin_shufflevector(complement, region, 2, 18, 3, 19, 6, 22,
-                                                          7, 23, 10, 26, 11, 27, 14, 30, 15, 31));
-    lowerKeys = lowerKeys > lower ? lowerKeys : lower;
-    upperKeys = upperKeys > upper ? upperKeys : upper;
-  }
-
-  [[gnu::always_inline]] Choice choice() const {
-    return choiceOf(largestKey(lowerKeys > upperKeys ? lowerKeys : upperKeys));
-  }
-};
-
-// The state of a scan on narrower vectors: for each lane, its largest value so far and the start
-// of the leftmost region where that value appeared. Taken in the order of their starts, rising when
-// forwards and falling when backwards, the least start kept for the largest value is never right
-// of its leftmost place, and its region holds it.
-template <typename Vector, bool backwards>
-struct LaneScanState {
+struct ScanState {
   Vector laneLargest = Vector{} + INT_MIN;
   // A lane that never rises keeps the start 0. It holds the largest value only when every element
   // is INT_MIN, whose leftmost place is `first`. (Starting the lanes at `first` instead would
@@ -287,7 +251,7 @@ struct LaneScanState {
   Vector laneStart = Vector{};
   int first;
 
-  [[gnu::always_inline]] explicit LaneScanState(int first) : first(first) {}
+  [[gnu::always_inline]] explicit ScanState(int first) : first(first) {}
 
   // Takes the region of `vectors` vectors at a[start]. Of equal values the region further left
   // must win: forwards that is the one taken first, backwards the one taken last.
@@ -297,20 +261,37 @@ struct LaneScanState {
     const Vector rises = backwards ? region >= laneLargest : region > laneLargest;
     laneStart = rises ? Vector{} + start : laneStart;
     // A maximum of its own rather than a select under `rises`: the next region's compare then
-    // waits for one maximum, not for a compare and a select.
+    // waits for one maximum, not for a compare and a select (which, where the compare's result
+    // is a mask register, take several times as long).
     laneLargest = Larger{}(laneLargest, region);
   }
 
-  // Where 64-bit compares are at hand (AVX2) value and start come from one fold of keys;
-  // elsewhere the value is folded first and then the starts that hold it.
+  // The largest value over the lanes, and the least start kept with it. Where 64-bit compares
+  // are at hand (AVX2, AVX-512) both come from one fold of keys; elsewhere the value is folded
+  // first and then the starts that hold it.
   [[gnu::always_inline]] Choice choice() const {
     Choice chosen;
-    if constexpr (kLanes<Vector> == 8) {
+    if constexpr (kLanes<Vector> == 16 || kLanes<Vector> == 8) {
+      using Keys = std::conditional_t<kLanes<Vector> == 16, Keys8, Keys4>;
+      // Each value beside its start's complement, as the 64-bit keys of the lower and of the
+      // upper lanes of each 128-bit part: shuffles within the parts, the cheapest there are.
+      // Which key lands where does not matter, since all are folded.
       const Vector complement = ~laneStart;
-      const Keys4 lower = __builtin_bit_cast(
-          Keys4, __builtin_shufflevector(complement, laneLargest, 0, 8, 1, 9, 2, 10, 3, 11));
-      const Keys4 upper = __builtin_bit_cast(
-          Keys4, __builtin_shufflevector(complement, laneLargest, 4, 12, 5, 13, 6, 14, 7, 15));
+      Keys lower;
+      Keys upper;
+      if constexpr (kLanes<Vector> == 16) {
+        lower = __builtin_bit_cast(
+            Keys, __builtin_shufflevector(complement, laneLargest, 0, 16, 1, 17, 4, 20, 5, 21, 8,
+                                          24, 9, 25, 12, 28, 13, 29));
+        upper = __builtin_bit_cast(
+            Keys, __builtin_shufflevector(complement, laneLargest, 2, 18, 3, 19, 6, 22, 7, 23, 10,
+                                          26, 11, 27, 14, 30, 15, 31));
+      } else {
+        lower = __builtin_bit_cast(
+            Keys, __builtin_shufflevector(complement, laneLargest, 0, 8, 1, 9, 4, 12, 5, 13));
+        upper = __builtin_bit_cast(
+            Keys, __builtin_shufflevector(complement, laneLargest, 2, 10, 3, 11, 6, 14, 7, 15));
+      }
       chosen = choiceOf(largestKey(lower > upper ? lower : upper));
     } else {
       const int value = foldLanes(laneLargest, Larger{});
@@ -321,10 +302,6 @@ struct LaneScanState {
     return chosen;
   }
 };
-
-template <typename Vector, bool backwards>
-using ScanState = std::conditional_t<kLanes<Vector> == 16, KeyedScanState<Vector, backwards>,
-                                     LaneScanState<Vector, backwards>>;
 
 #if defined(__x86_64__)
 // One bit for each element of the 16 at p that equals `wanted`.
