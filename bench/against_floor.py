@@ -2,14 +2,16 @@
 # SPDX-License-Identifier: MIT
 """Whole runs of the program beside another program that reads the same answer, in pairs.
 
-Usage: bench/against_floor.py PROGRAM OTHER N[,N...] [PAIRS]
+Usage: bench/against_floor.py PROGRAM[,PROGRAM...] OTHER N[,N...] [PAIRS]
 
 Each pair runs PROGRAM and then OTHER once with the answer N on standard input and standard
 output on /dev/null, and takes each one's processor time (user and system) from the kernel.
 Pairs, because this machine's speed drifts from minute to minute; processor time, so that a
 busy machine does not count. Prints the medians and their ratio, and the median and quartiles of
 the pairs' ratios. (This machine's runs fall into a fast and a slow mode, for any program, so the
-ratio of the medians is the steadier figure.)
+ratio of the medians is the steadier figure.) With several programs (two builds, say), each round
+runs every one of them and then OTHER once, so that all are measured against the same runs of
+OTHER, in the same minutes.
 """
 import os
 import statistics
@@ -37,19 +39,25 @@ def processor_seconds(command, n):
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
-    program, other = sys.argv[1], sys.argv[2]
+    programs, other = sys.argv[1].split(","), sys.argv[2]
     pairs = int(sys.argv[4]) if len(sys.argv) > 4 else 21
     for n in (int(value) for value in sys.argv[3].split(",")):
-        ours, theirs = [], []
+        ours = {program: [] for program in programs}
+        theirs = []
         for _ in range(pairs):
-            ours.append(processor_seconds(program, n))
+            for program in programs:
+                ours[program].append(processor_seconds(program, n))
             theirs.append(processor_seconds(other, n))
-        ratios = sorted(a / b for a, b in zip(ours, theirs))
-        quartiles = statistics.quantiles(ratios, n=4)
-        print(f"N = {n}: {statistics.median(ours) * 1000:.1f} ms against "
-              f"{statistics.median(theirs) * 1000:.1f} ms (medians of {pairs} pairs, ratio "
-              f"{statistics.median(ours) / statistics.median(theirs):.3f}); ratio of each pair: "
-              f"median {quartiles[1]:.3f}, quartiles {quartiles[0]:.3f} to {quartiles[2]:.3f}")
+        for program in programs:
+            times = ours[program]
+            ratios = sorted(a / b for a, b in zip(times, theirs))
+            quartiles = statistics.quantiles(ratios, n=4)
+            named = f"{program}: " if len(programs) > 1 else ""
+            print(f"N = {n}: {named}{statistics.median(times) * 1000:.1f} ms against "
+                  f"{statistics.median(theirs) * 1000:.1f} ms (medians of {pairs} pairs, ratio "
+                  f"{statistics.median(times) / statistics.median(theirs):.3f}); ratio of each "
+                  f"pair: median {quartiles[1]:.3f}, quartiles {quartiles[0]:.3f} to "
+                  f"{quartiles[2]:.3f}")
 
 
 if __name__ == "__main__":

@@ -312,8 +312,8 @@ struct ScanState {
 
 // The first place of `value` among the 128 elements at p, which hold it, from the bits of compares
 // into mask registers: one bit per element, so the place is a count of trailing zeros instead of a
-// search through the lanes. A call of its own: code for one instruction set cannot be inlined into
-// the scan's template, which has none.
+// search through the lanes. A function of its own: intrinsics need their instruction set, which
+// the scan's template does not have.
 [[gnu::target("avx512f")]] int firstPlaceByMasks(const int* p, int value) {
   const __m512i wanted = _mm512_set1_epi32(value);
   const std::uint64_t lowerHalf = matchesIn(p, wanted) | matchesIn(p + 16, wanted) << 16 |
