@@ -152,26 +152,135 @@ template <typename Vector, typename Pick>
 }
 
 // The largest value of each lane over `vectors` consecutive vectors starting at p, combined as a
-// tree so that the maxima do not wait for each other. Each half is read in a statement of its
-// own, in the order of the scan (rising forwards, falling backwards), so that the loads are
-// issued the way the cache streams the lines in: a core that reads a block from its top line
-// down fetches from the L2 cache at a fraction of its rate.
-template <typename Vector, int vectors, bool backwards>
-[[gnu::always_inline]] inline Vector blockLargest(const int* p) {
+// tree so that the maxima do not wait for each other.
+template <typename Vector, int vectors>
+[[gnu::always_inline]] inline Vector treeLargest(const int* p) {
   if constexpr (vectors == 1) {
     return load<Vector>(p);
   } else {
     constexpr int half = vectors / 2;
-    const int* const upper = p + half * kLanes<Vector>;
-    if constexpr (backwards) {
-      const Vector second = blockLargest<Vector, half, backwards>(upper);
-      const Vector first = blockLargest<Vector, half, backwards>(p);
-      return Larger{}(first, second);
-    } else {
-      const Vector first = blockLargest<Vector, half, backwards>(p);
-      const Vector second = blockLargest<Vector, half, backwards>(upper);
-      return Larger{}(first, second);
-    }
+    return Larger{}(treeLargest<Vector, half>(p),
+                    treeLargest<Vector, half>(p + half * kLanes<Vector>));
+  }
+}
+
+#if defined(__x86_64__)
+// The largest value of each lane over the block of 128 elements at p, as four maxima, each taking
+// every fourth vector of the block, in one asm statement, so that the loads are issued in the
+// order written, rising forwards and falling backwards, whatever the compiler; each load is folded
+// into its maximum, as a compiler would. Functions of their own with their instruction sets,
+// since Clang checks an asm statement's vector registers against the function it is written in;
+// the result comes back through a reference, since a vector returned by value would change the
+// calling convention of the scan's template, which has no instruction set. Always inlined in
+// the end, into the scans that have theirs.
+template <bool backwards>
+[[gnu::target("avx512f")]] inline void blockLargestByAvx512(const int* p, Vector16& largest) {
+  Vector16 a;
+  Vector16 b;
+  Vector16 c;
+  Vector16 d;
+  const auto& block = *reinterpret_cast<const int(*)[kBlockLength]>(p);
+  if constexpr (backwards) {
+    asm("vmovdqu32 448(%[p]), %[a]\n\t"
+        "vmovdqu32 384(%[p]), %[b]\n\t"
+        "vmovdqu32 320(%[p]), %[c]\n\t"
+        "vmovdqu32 256(%[p]), %[d]\n\t"
+        "vpmaxsd 192(%[p]), %[a], %[a]\n\t"
+        "vpmaxsd 128(%[p]), %[b], %[b]\n\t"
+        "vpmaxsd 64(%[p]), %[c], %[c]\n\t"
+        "vpmaxsd (%[p]), %[d], %[d]"
+        : [a] "=&v"(a), [b] "=&v"(b), [c] "=&v"(c), [d] "=&v"(d)
+        : [p] "r"(p), "m"(block));
+  } else {
+    asm("vmovdqu32 (%[p]), %[a]\n\t"
+        "vmovdqu32 64(%[p]), %[b]\n\t"
+        "vmovdqu32 128(%[p]), %[c]\n\t"
+        "vmovdqu32 192(%[p]), %[d]\n\t"
+        "vpmaxsd 256(%[p]), %[a], %[a]\n\t"
+        "vpmaxsd 320(%[p]), %[b], %[b]\n\t"
+        "vpmaxsd 384(%[p]), %[c], %[c]\n\t"
+        "vpmaxsd 448(%[p]), %[d], %[d]"
+        : [a] "=&v"(a), [b] "=&v"(b), [c] "=&v"(c), [d] "=&v"(d)
+        : [p] "r"(p), "m"(block));
+  }
+  a = a > b ? a : b;
+  c = c > d ? c : d;
+  largest = a > c ? a : c;
+}
+
+template <bool backwards>
+[[gnu::target("avx2")]] inline void blockLargestByAvx2(const int* p, Vector8& largest) {
+  Vector8 a;
+  Vector8 b;
+  Vector8 c;
+  Vector8 d;
+  const auto& block = *reinterpret_cast<const int(*)[kBlockLength]>(p);
+  if constexpr (backwards) {
+    asm("vmovdqu 480(%[p]), %[a]\n\t"
+        "vmovdqu 448(%[p]), %[b]\n\t"
+        "vmovdqu 416(%[p]), %[c]\n\t"
+        "vmovdqu 384(%[p]), %[d]\n\t"
+        "vpmaxsd 352(%[p]), %[a], %[a]\n\t"
+        "vpmaxsd 320(%[p]), %[b], %[b]\n\t"
+        "vpmaxsd 288(%[p]), %[c], %[c]\n\t"
+        "vpmaxsd 256(%[p]), %[d], %[d]\n\t"
+        "vpmaxsd 224(%[p]), %[a], %[a]\n\t"
+        "vpmaxsd 192(%[p]), %[b], %[b]\n\t"
+        "vpmaxsd 160(%[p]), %[c], %[c]\n\t"
+        "vpmaxsd 128(%[p]), %[d], %[d]\n\t"
+        "vpmaxsd 96(%[p]), %[a], %[a]\n\t"
+        "vpmaxsd 64(%[p]), %[b], %[b]\n\t"
+        "vpmaxsd 32(%[p]), %[c], %[c]\n\t"
+        "vpmaxsd (%[p]), %[d], %[d]"
+        : [a] "=&x"(a), [b] "=&x"(b), [c] "=&x"(c), [d] "=&x"(d)
+        : [p] "r"(p), "m"(block));
+  } else {
+    asm("vmovdqu (%[p]), %[a]\n\t"
+        "vmovdqu 32(%[p]), %[b]\n\t"
+        "vmovdqu 64(%[p]), %[c]\n\t"
+        "vmovdqu 96(%[p]), %[d]\n\t"
+        "vpmaxsd 128(%[p]), %[a], %[a]\n\t"
+        "vpmaxsd 160(%[p]), %[b], %[b]\n\t"
+        "vpmaxsd 192(%[p]), %[c], %[c]\n\t"
+        "vpmaxsd 224(%[p]), %[d], %[d]\n\t"
+        "vpmaxsd 256(%[p]), %[a], %[a]\n\t"
+        "vpmaxsd 288(%[p]), %[b], %[b]\n\t"
+        "vpmaxsd 320(%[p]), %[c], %[c]\n\t"
+        "vpmaxsd 352(%[p]), %[d], %[d]\n\t"
+        "vpmaxsd 384(%[p]), %[a], %[a]\n\t"
+        "vpmaxsd 416(%[p]), %[b], %[b]\n\t"
+        "vpmaxsd 448(%[p]), %[c], %[c]\n\t"
+        "vpmaxsd 480(%[p]), %[d], %[d]"
+        : [a] "=&x"(a), [b] "=&x"(b), [c] "=&x"(c), [d] "=&x"(d)
+        : [p] "r"(p), "m"(block));
+  }
+  a = a > b ? a : b;
+  c = c > d ? c : d;
+  largest = a > c ? a : c;
+}
+#endif
+
+// The largest value of each lane over `vectors` consecutive vectors starting at p. The loads of a
+// block are issued in the order of the scan (rising forwards, falling backwards), the way the
+// cache streams the lines in: a core that reads a block from its top line down fetches from the L2
+// cache at a fraction of its rate. No order of statements binds a compiler's schedule (GCC 14 and
+// Clang put a block's loads in orders of their own), so the wide x86 blocks are read by asm; the
+// 128-bit ones are left to the compiler.
+template <typename Vector, int vectors, bool backwards>
+[[gnu::always_inline]] inline Vector blockLargest(const int* p) {
+#if defined(__x86_64__)
+  if constexpr (kLanes<Vector> == 16 && vectors * 16 == kBlockLength) {
+    Vector largest;
+    blockLargestByAvx512<backwards>(p, largest);
+    return largest;
+  } else if constexpr (kLanes<Vector> == 8 && vectors * 8 == kBlockLength) {
+    Vector largest;
+    blockLargestByAvx2<backwards>(p, largest);
+    return largest;
+  } else
+#endif
+  {
+    return treeLargest<Vector, vectors>(p);
   }
 }
 
