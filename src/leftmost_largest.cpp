@@ -167,42 +167,39 @@ template <typename Vector, int vectors>
 #if defined(__x86_64__)
 // The largest value of each lane over the block of 128 elements at p, as four maxima, each taking
 // every fourth vector of the block, in one asm statement, so that the loads are issued in the
-// order written, rising forwards and falling backwards, whatever the compiler; each load is folded
-// into its maximum, as a compiler would. Functions of their own with their instruction sets,
-// since Clang checks an asm statement's vector registers against the function it is written in;
-// the result comes back through a reference, since a vector returned by value would change the
-// calling convention of the scan's template, which has no instruction set. Always inlined in
-// the end, into the scans that have theirs.
+// order written, whatever the compiler: the vectors of the block in the order of the scan, rising
+// forwards and falling backwards, each load folded into its maximum as a compiler would fold it.
+// Functions of their own with their instruction sets, since Clang checks an asm statement's
+// vector registers against the function it is written in; the result comes back through a
+// reference, since a vector returned by value would change the calling convention of the scan's
+// template, which has no instruction set. In the end they are inlined into the scans.
+
+// The k-th vector of `lanes` elements at p in the order of the scan, as the memory an asm
+// statement reads.
+template <int lanes, bool backwards>
+[[gnu::always_inline]] inline const int (&vectorInScanOrder(const int* p, int k))[lanes] {
+  constexpr int vectors = kBlockLength / lanes;
+  return *reinterpret_cast<const int(*)[lanes]>(p + (backwards ? vectors - 1 - k : k) * lanes);
+}
+
 template <bool backwards>
 [[gnu::target("avx512f")]] inline void blockLargestByAvx512(const int* p, Vector16& largest) {
+  const auto v = [p](int k) -> const int(&)[16] { return vectorInScanOrder<16, backwards>(p, k); };
   Vector16 a;
   Vector16 b;
   Vector16 c;
   Vector16 d;
-  const auto& block = *reinterpret_cast<const int(*)[kBlockLength]>(p);
-  if constexpr (backwards) {
-    asm("vmovdqu32 448(%[p]), %[a]\n\t"
-        "vmovdqu32 384(%[p]), %[b]\n\t"
-        "vmovdqu32 320(%[p]), %[c]\n\t"
-        "vmovdqu32 256(%[p]), %[d]\n\t"
-        "vpmaxsd 192(%[p]), %[a], %[a]\n\t"
-        "vpmaxsd 128(%[p]), %[b], %[b]\n\t"
-        "vpmaxsd 64(%[p]), %[c], %[c]\n\t"
-        "vpmaxsd (%[p]), %[d], %[d]"
-        : [a] "=&v"(a), [b] "=&v"(b), [c] "=&v"(c), [d] "=&v"(d)
-        : [p] "r"(p), "m"(block));
-  } else {
-    asm("vmovdqu32 (%[p]), %[a]\n\t"
-        "vmovdqu32 64(%[p]), %[b]\n\t"
-        "vmovdqu32 128(%[p]), %[c]\n\t"
-        "vmovdqu32 192(%[p]), %[d]\n\t"
-        "vpmaxsd 256(%[p]), %[a], %[a]\n\t"
-        "vpmaxsd 320(%[p]), %[b], %[b]\n\t"
-        "vpmaxsd 384(%[p]), %[c], %[c]\n\t"
-        "vpmaxsd 448(%[p]), %[d], %[d]"
-        : [a] "=&v"(a), [b] "=&v"(b), [c] "=&v"(c), [d] "=&v"(d)
-        : [p] "r"(p), "m"(block));
-  }
+  asm("vmovdqu32 %[v0], %[a]\n\t"
+      "vmovdqu32 %[v1], %[b]\n\t"
+      "vmovdqu32 %[v2], %[c]\n\t"
+      "vmovdqu32 %[v3], %[d]\n\t"
+      "vpmaxsd %[v4], %[a], %[a]\n\t"
+      "vpmaxsd %[v5], %[b], %[b]\n\t"
+      "vpmaxsd %[v6], %[c], %[c]\n\t"
+      "vpmaxsd %[v7], %[d], %[d]"
+      : [a] "=&v"(a), [b] "=&v"(b), [c] "=&v"(c), [d] "=&v"(d)
+      : [v0] "m"(v(0)), [v1] "m"(v(1)), [v2] "m"(v(2)), [v3] "m"(v(3)), [v4] "m"(v(4)),
+        [v5] "m"(v(5)), [v6] "m"(v(6)), [v7] "m"(v(7)));
   a = a > b ? a : b;
   c = c > d ? c : d;
   largest = a > c ? a : c;
@@ -210,50 +207,32 @@ template <bool backwards>
 
 template <bool backwards>
 [[gnu::target("avx2")]] inline void blockLargestByAvx2(const int* p, Vector8& largest) {
+  const auto v = [p](int k) -> const int(&)[8] { return vectorInScanOrder<8, backwards>(p, k); };
   Vector8 a;
   Vector8 b;
   Vector8 c;
   Vector8 d;
-  const auto& block = *reinterpret_cast<const int(*)[kBlockLength]>(p);
-  if constexpr (backwards) {
-    asm("vmovdqu 480(%[p]), %[a]\n\t"
-        "vmovdqu 448(%[p]), %[b]\n\t"
-        "vmovdqu 416(%[p]), %[c]\n\t"
-        "vmovdqu 384(%[p]), %[d]\n\t"
-        "vpmaxsd 352(%[p]), %[a], %[a]\n\t"
-        "vpmaxsd 320(%[p]), %[b], %[b]\n\t"
-        "vpmaxsd 288(%[p]), %[c], %[c]\n\t"
-        "vpmaxsd 256(%[p]), %[d], %[d]\n\t"
-        "vpmaxsd 224(%[p]), %[a], %[a]\n\t"
-        "vpmaxsd 192(%[p]), %[b], %[b]\n\t"
-        "vpmaxsd 160(%[p]), %[c], %[c]\n\t"
-        "vpmaxsd 128(%[p]), %[d], %[d]\n\t"
-        "vpmaxsd 96(%[p]), %[a], %[a]\n\t"
-        "vpmaxsd 64(%[p]), %[b], %[b]\n\t"
-        "vpmaxsd 32(%[p]), %[c], %[c]\n\t"
-        "vpmaxsd (%[p]), %[d], %[d]"
-        : [a] "=&x"(a), [b] "=&x"(b), [c] "=&x"(c), [d] "=&x"(d)
-        : [p] "r"(p), "m"(block));
-  } else {
-    asm("vmovdqu (%[p]), %[a]\n\t"
-        "vmovdqu 32(%[p]), %[b]\n\t"
-        "vmovdqu 64(%[p]), %[c]\n\t"
-        "vmovdqu 96(%[p]), %[d]\n\t"
-        "vpmaxsd 128(%[p]), %[a], %[a]\n\t"
-        "vpmaxsd 160(%[p]), %[b], %[b]\n\t"
-        "vpmaxsd 192(%[p]), %[c], %[c]\n\t"
-        "vpmaxsd 224(%[p]), %[d], %[d]\n\t"
-        "vpmaxsd 256(%[p]), %[a], %[a]\n\t"
-        "vpmaxsd 288(%[p]), %[b], %[b]\n\t"
-        "vpmaxsd 320(%[p]), %[c], %[c]\n\t"
-        "vpmaxsd 352(%[p]), %[d], %[d]\n\t"
-        "vpmaxsd 384(%[p]), %[a], %[a]\n\t"
-        "vpmaxsd 416(%[p]), %[b], %[b]\n\t"
-        "vpmaxsd 448(%[p]), %[c], %[c]\n\t"
-        "vpmaxsd 480(%[p]), %[d], %[d]"
-        : [a] "=&x"(a), [b] "=&x"(b), [c] "=&x"(c), [d] "=&x"(d)
-        : [p] "r"(p), "m"(block));
-  }
+  asm("vmovdqu %[v0], %[a]\n\t"
+      "vmovdqu %[v1], %[b]\n\t"
+      "vmovdqu %[v2], %[c]\n\t"
+      "vmovdqu %[v3], %[d]\n\t"
+      "vpmaxsd %[v4], %[a], %[a]\n\t"
+      "vpmaxsd %[v5], %[b], %[b]\n\t"
+      "vpmaxsd %[v6], %[c], %[c]\n\t"
+      "vpmaxsd %[v7], %[d], %[d]\n\t"
+      "vpmaxsd %[v8], %[a], %[a]\n\t"
+      "vpmaxsd %[v9], %[b], %[b]\n\t"
+      "vpmaxsd %[v10], %[c], %[c]\n\t"
+      "vpmaxsd %[v11], %[d], %[d]\n\t"
+      "vpmaxsd %[v12], %[a], %[a]\n\t"
+      "vpmaxsd %[v13], %[b], %[b]\n\t"
+      "vpmaxsd %[v14], %[c], %[c]\n\t"
+      "vpmaxsd %[v15], %[d], %[d]"
+      : [a] "=&x"(a), [b] "=&x"(b), [c] "=&x"(c), [d] "=&x"(d)
+      : [v0] "m"(v(0)), [v1] "m"(v(1)), [v2] "m"(v(2)), [v3] "m"(v(3)), [v4] "m"(v(4)),
+        [v5] "m"(v(5)), [v6] "m"(v(6)), [v7] "m"(v(7)), [v8] "m"(v(8)), [v9] "m"(v(9)),
+        [v10] "m"(v(10)), [v11] "m"(v(11)), [v12] "m"(v(12)), [v13] "m"(v(13)), [v14] "m"(v(14)),
+        [v15] "m"(v(15)));
   a = a > b ? a : b;
   c = c > d ? c : d;
   largest = a > c ? a : c;
