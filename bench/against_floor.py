@@ -10,8 +10,9 @@ Pairs, because this machine's speed drifts from minute to minute; processor time
 busy machine does not count. Prints the medians and their ratio, and the median and quartiles of
 the pairs' ratios. (This machine's runs fall into a fast and a slow mode, for any program, so the
 ratio of the medians is the steadier figure.) With several programs (two builds, say), each round
-runs every one of them and then OTHER once, so that all are measured against the same runs of
-OTHER, in the same minutes.
+runs every one of them and OTHER once, so that all are measured against the same runs of OTHER,
+in the same minutes. Every other round runs them in the reverse order, so that no program always
+comes first.
 """
 import os
 import statistics
@@ -44,10 +45,12 @@ def main():
     for n in (int(value) for value in sys.argv[3].split(",")):
         ours = {program: [] for program in programs}
         theirs = []
-        for _ in range(pairs):
-            for program in programs:
-                ours[program].append(processor_seconds(program, n))
-            theirs.append(processor_seconds(other, n))
+        for round_number in range(pairs):
+            order = [(program, ours[program]) for program in programs] + [(other, theirs)]
+            if round_number % 2 == 1:
+                order.reverse()
+            for program, times in order:
+                times.append(processor_seconds(program, n))
         for program in programs:
             times = ours[program]
             ratios = sorted(a / b for a, b in zip(times, theirs))

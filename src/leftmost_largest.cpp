@@ -165,10 +165,14 @@ template <typename Vector, int vectors>
 }
 
 #if defined(__x86_64__)
-// The largest value of each lane over the block of 128 elements at p, as four maxima, each taking
-// every fourth vector of the block, in one asm statement, so that the loads are issued in the
+// The largest value of each lane over the block of 128 elements at p, as two maxima, each taking
+// every other vector of the block, in one asm statement, so that the loads are issued in the
 // order written, whatever the compiler: the vectors of the block in the order of the scan, rising
 // forwards and falling backwards, each load folded into its maximum as a compiler would fold it.
+// Two maxima rather than four: every operation that waits for a block's loads holds a place in
+// the core's queues while the lines come in from L2 or L3, so the fewer there are per block (here
+// one fold instead of three), the further ahead the core reads; and two are enough to keep the
+// chain within a block short, since no block waits for the one before.
 // Functions of their own with their instruction sets, since Clang checks an asm statement's
 // vector registers against the function it is written in; the result comes back through a
 // reference, since a vector returned by value would change the calling convention of the scan's
@@ -187,22 +191,18 @@ template <bool backwards>
   const auto v = [p](int k) -> const int(&)[16] { return vectorInScanOrder<16, backwards>(p, k); };
   Vector16 a;
   Vector16 b;
-  Vector16 c;
-  Vector16 d;
   asm("vmovdqu32 %[v0], %[a]\n\t"
       "vmovdqu32 %[v1], %[b]\n\t"
-      "vmovdqu32 %[v2], %[c]\n\t"
-      "vmovdqu32 %[v3], %[d]\n\t"
+      "vpmaxsd %[v2], %[a], %[a]\n\t"
+      "vpmaxsd %[v3], %[b], %[b]\n\t"
       "vpmaxsd %[v4], %[a], %[a]\n\t"
       "vpmaxsd %[v5], %[b], %[b]\n\t"
-      "vpmaxsd %[v6], %[c], %[c]\n\t"
-      "vpmaxsd %[v7], %[d], %[d]"
-      : [a] "=&v"(a), [b] "=&v"(b), [c] "=&v"(c), [d] "=&v"(d)
+      "vpmaxsd %[v6], %[a], %[a]\n\t"
+      "vpmaxsd %[v7], %[b], %[b]"
+      : [a] "=&v"(a), [b] "=&v"(b)
       : [v0] "m"(v(0)), [v1] "m"(v(1)), [v2] "m"(v(2)), [v3] "m"(v(3)), [v4] "m"(v(4)),
         [v5] "m"(v(5)), [v6] "m"(v(6)), [v7] "m"(v(7)));
-  a = a > b ? a : b;
-  c = c > d ? c : d;
-  largest = a > c ? a : c;
+  largest = a > b ? a : b;
 }
 
 template <bool backwards>
@@ -210,32 +210,28 @@ template <bool backwards>
   const auto v = [p](int k) -> const int(&)[8] { return vectorInScanOrder<8, backwards>(p, k); };
   Vector8 a;
   Vector8 b;
-  Vector8 c;
-  Vector8 d;
   asm("vmovdqu %[v0], %[a]\n\t"
       "vmovdqu %[v1], %[b]\n\t"
-      "vmovdqu %[v2], %[c]\n\t"
-      "vmovdqu %[v3], %[d]\n\t"
+      "vpmaxsd %[v2], %[a], %[a]\n\t"
+      "vpmaxsd %[v3], %[b], %[b]\n\t"
       "vpmaxsd %[v4], %[a], %[a]\n\t"
       "vpmaxsd %[v5], %[b], %[b]\n\t"
-      "vpmaxsd %[v6], %[c], %[c]\n\t"
-      "vpmaxsd %[v7], %[d], %[d]\n\t"
+      "vpmaxsd %[v6], %[a], %[a]\n\t"
+      "vpmaxsd %[v7], %[b], %[b]\n\t"
       "vpmaxsd %[v8], %[a], %[a]\n\t"
       "vpmaxsd %[v9], %[b], %[b]\n\t"
-      "vpmaxsd %[v10], %[c], %[c]\n\t"
-      "vpmaxsd %[v11], %[d], %[d]\n\t"
+      "vpmaxsd %[v10], %[a], %[a]\n\t"
+      "vpmaxsd %[v11], %[b], %[b]\n\t"
       "vpmaxsd %[v12], %[a], %[a]\n\t"
       "vpmaxsd %[v13], %[b], %[b]\n\t"
-      "vpmaxsd %[v14], %[c], %[c]\n\t"
-      "vpmaxsd %[v15], %[d], %[d]"
-      : [a] "=&x"(a), [b] "=&x"(b), [c] "=&x"(c), [d] "=&x"(d)
+      "vpmaxsd %[v14], %[a], %[a]\n\t"
+      "vpmaxsd %[v15], %[b], %[b]"
+      : [a] "=&x"(a), [b] "=&x"(b)
       : [v0] "m"(v(0)), [v1] "m"(v(1)), [v2] "m"(v(2)), [v3] "m"(v(3)), [v4] "m"(v(4)),
         [v5] "m"(v(5)), [v6] "m"(v(6)), [v7] "m"(v(7)), [v8] "m"(v(8)), [v9] "m"(v(9)),
         [v10] "m"(v(10)), [v11] "m"(v(11)), [v12] "m"(v(12)), [v13] "m"(v(13)), [v14] "m"(v(14)),
         [v15] "m"(v(15)));
-  a = a > b ? a : b;
-  c = c > d ? c : d;
-  largest = a > c ? a : c;
+  largest = a > b ? a : b;
 }
 #endif
 
