@@ -100,30 +100,34 @@ void benchmarkScan(benchmark::State& state, const LeftmostLargestImplementation*
 
 #if defined(__GNUC__) && defined(__x86_64__)
 // The floor: the largest value alone, read with aligned loads on the vector grid, four maxima in
-// flight, in either direction, no positions kept; the few elements off the grid one at a time.
+// flight, in either direction, no positions kept; the elements off the grid's groups by one
+// unaligned vector flush with each end and whole vectors between, as a scan reads them at best.
 // No scan that compares every element can read them faster.
 template <typename Vector>
 [[gnu::always_inline]] inline int bareMaximumOf(const int* p, int n, bool backwards) {
   constexpr int lanes = sizeof(Vector) / sizeof(int);
   constexpr int group = 4 * lanes;
+  if (n < lanes) {
+    return n > 0 ? *std::max_element(p, p + n) : INT_MIN;
+  }
   int low = 0;
-  while (low < n && reinterpret_cast<std::uintptr_t>(p + low) % sizeof(Vector) != 0) {
+  while (reinterpret_cast<std::uintptr_t>(p + low) % sizeof(Vector) != 0) {
     ++low;
   }
-  const int high = low + (n - low) / group * group;
-  int largest = INT_MIN;
-  for (int k = 0; k < low; ++k) {
-    largest = std::max(largest, p[k]);
+  const int groups = (n - low) / group;
+  const int high = low + groups * group;
+  Vector m0;
+  Vector m1;
+  __builtin_memcpy(&m0, p, sizeof m0);  // covers [0, low)
+  __builtin_memcpy(&m1, p + n - lanes, sizeof m1);
+  for (int k = high; k + lanes <= n; k += lanes) {
+    Vector v;
+    __builtin_memcpy(&v, p + k, sizeof v);  // on the grid
+    m1 = m1 > v ? m1 : v;
   }
-  for (int k = high; k < n; ++k) {
-    largest = std::max(largest, p[k]);
-  }
-  Vector m0 = Vector{} + largest;
-  Vector m1 = m0;
   Vector m2 = m0;
-  Vector m3 = m0;
+  Vector m3 = m1;
   const auto* const vectors = static_cast<const Vector*>(__builtin_assume_aligned(p + low, 64));
-  const int groups = (high - low) / group;
   for (int g = 0; g < groups; ++g) {
     const Vector* const at = vectors + 4 * (backwards ? groups - 1 - g : g);
     m0 = m0 > at[0] ? m0 : at[0];
@@ -134,7 +138,8 @@ template <typename Vector>
   m0 = m0 > m1 ? m0 : m1;
   m2 = m2 > m3 ? m2 : m3;
   m0 = m0 > m2 ? m0 : m2;
-  for (int lane = 0; lane < lanes; ++lane) {
+  int largest = m0[0];
+  for (int lane = 1; lane < lanes; ++lane) {
     largest = std::max(largest, m0[lane]);
   }
   return largest;
