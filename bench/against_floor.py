@@ -4,7 +4,7 @@
 
 Usage: bench/against_floor.py PROGRAM[,PROGRAM...] OTHER N[,N...] [PAIRS]
 
-Each pair runs PROGRAM and then OTHER once with the answer N on standard input and standard
+Each pair runs PROGRAM and OTHER once each with the answer N on standard input and standard
 output on /dev/null, and takes each one's processor time (user and system) from the kernel.
 Pairs, because this machine's speed drifts from minute to minute; processor time, so that a
 busy machine does not count. Prints the medians and their ratio, and the median and quartiles of
