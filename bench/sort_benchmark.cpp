@@ -81,6 +81,44 @@ BENCHMARK(BM_StepByStepSort)
     ->Range(1 << 8, 1 << 16)
     ->Complexity(benchmark::oNSquared);
 
+// The passes of the counted sort: the same scans of the same list in the same directions, and
+// the same exchanges, except that each exchange's place was recorded beforehand, so that no pass
+// waits for the one before it to find the place. Beside BM_CountedSort at the same N in the same
+// run, the ratio of their times is what that wait costs; beside BM_FloorSort, what the passes'
+// own work costs.
+void BM_ReplayedSort(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<int> original = makeList("random 1..N", N);
+  const auto directionOf = [](int pass) {
+    return pass % 2 == 0 ? ScanDirection::kForwards : ScanDirection::kBackwards;
+  };
+  std::vector<int> list = original;
+  std::vector<int> places;
+  for (int i = 0; i + 1 < N; ++i) {
+    places.push_back(leftmostLargest(list.data(), i, N, directionOf(i)));
+    std::swap(list[i], list[places.back()]);
+  }
+  if (!std::is_sorted(list.begin(), list.end(), std::greater<>())) {
+    state.SkipWithError("the recorded passes gave an unsorted list");
+    return;
+  }
+  for (auto _ : state) {
+    std::copy(original.begin(), original.end(), list.begin());  // as BM_CountedSort does
+    for (int i = 0; i + 1 < N; ++i) {
+      benchmark::DoNotOptimize(leftmostLargest(list.data(), i, N, directionOf(i)));
+      std::swap(list[i], list[places[i]]);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["scanned"] = benchmark::Counter(
+      double(N) * (N - 1) / 2 * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetComplexityN(N);
+}
+BENCHMARK(BM_ReplayedSort)
+    ->RangeMultiplier(2)
+    ->Range(1 << 8, 1 << 16)
+    ->Complexity(benchmark::oNSquared);
+
 // One selection scan over a whole random list, for each implementation the CPU can run and in
 // each direction.
 void benchmarkScan(benchmark::State& state, const LeftmostLargestImplementation* implementation,
