@@ -39,6 +39,19 @@ void checkOnce(benchmark::State& state, Sort sort, const std::vector<int>& origi
   }
 }
 
+// What every whole sort reports: the N(N - 1)/2 elements its passes scan after the first of each,
+// as a rate (G/s is per ns), and N for the N^2 fit.
+void reportSortRate(benchmark::State& state, int N) {
+  state.counters["scanned"] = benchmark::Counter(
+      double(N) * (N - 1) / 2 * double(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetComplexityN(N);
+}
+
+// The sizes every whole sort runs at.
+void sortSizes(benchmark::internal::Benchmark* sizes) {
+  sizes->RangeMultiplier(2)->Range(1 << 8, 1 << 16)->Complexity(benchmark::oNSquared);
+}
+
 // Each iteration sorts a fresh copy of the same list.
 void benchmarkSort(benchmark::State& state, Sort sort, const std::string& kind) {
   const int N = static_cast<int>(state.range(0));
@@ -54,15 +67,11 @@ void benchmarkSort(benchmark::State& state, Sort sort, const std::string& kind) 
     benchmark::DoNotOptimize(list.data());
     benchmark::ClobberMemory();
   }
-  const auto iterations = static_cast<double>(state.iterations());
   state.counters["compares"] = benchmark::Counter(static_cast<double>(compareCount - compares),
                                                   benchmark::Counter::kAvgIterations);
   state.counters["swaps"] = benchmark::Counter(static_cast<double>(swapCount - swaps),
                                                benchmark::Counter::kAvgIterations);
-  // The passes together scan N(N - 1)/2 elements after the first of each; G/s is per ns.
-  state.counters["scanned"] =
-      benchmark::Counter(double(N) * (N - 1) / 2 * iterations, benchmark::Counter::kIsRate);
-  state.SetComplexityN(N);
+  reportSortRate(state, N);
 }
 
 void BM_CountedSort(benchmark::State& state) {
@@ -72,14 +81,8 @@ void BM_StepByStepSort(benchmark::State& state) {
   benchmarkSort(state, stepByStepSelectionSortDescending, "random 1..N");
 }
 
-BENCHMARK(BM_CountedSort)
-    ->RangeMultiplier(2)
-    ->Range(1 << 8, 1 << 16)
-    ->Complexity(benchmark::oNSquared);
-BENCHMARK(BM_StepByStepSort)
-    ->RangeMultiplier(2)
-    ->Range(1 << 8, 1 << 16)
-    ->Complexity(benchmark::oNSquared);
+BENCHMARK(BM_CountedSort)->Apply(sortSizes);
+BENCHMARK(BM_StepByStepSort)->Apply(sortSizes);
 
 // The passes of the counted sort: the same scans of the same list in the same directions, and
 // the same exchanges, except that each exchange's place was recorded beforehand, so that no pass
@@ -110,14 +113,9 @@ void BM_ReplayedSort(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["scanned"] = benchmark::Counter(
-      double(N) * (N - 1) / 2 * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.SetComplexityN(N);
+  reportSortRate(state, N);
 }
-BENCHMARK(BM_ReplayedSort)
-    ->RangeMultiplier(2)
-    ->Range(1 << 8, 1 << 16)
-    ->Complexity(benchmark::oNSquared);
+BENCHMARK(BM_ReplayedSort)->Apply(sortSizes);
 
 // One selection scan over a whole random list, for each implementation the CPU can run and in
 // each direction.
@@ -241,14 +239,9 @@ void BM_FloorSort(benchmark::State& state) {
     }
     benchmark::ClobberMemory();
   }
-  state.counters["scanned"] = benchmark::Counter(
-      double(N) * (N - 1) / 2 * double(state.iterations()), benchmark::Counter::kIsRate);
-  state.SetComplexityN(N);
+  reportSortRate(state, N);
 }
-BENCHMARK(BM_FloorSort)
-    ->RangeMultiplier(2)
-    ->Range(1 << 8, 1 << 16)
-    ->Complexity(benchmark::oNSquared);
+BENCHMARK(BM_FloorSort)->Apply(sortSizes);
 #endif
 
 void registerBenchmarks() {
