@@ -14,6 +14,16 @@
 #endif
 #if defined(LEFTMOST_LARGEST_VECTORS) && defined(__x86_64__)
 #include <immintrin.h>
+#if __has_include(<sys/platform/x86.h>)
+#if defined(__clang__)
+// Debian 12's C library declares these functions in C's spelling of bool, which Clang's C++ lacks.
+#define _Bool bool
+#include <sys/platform/x86.h>
+#undef _Bool
+#else
+#include <sys/platform/x86.h>
+#endif
+#endif
 #endif
 
 namespace {
@@ -536,20 +546,28 @@ int leftmostLargestSse2(const int a[], int first, int N, ScanDirection direction
   return leftmostLargestVector<Vector16>(a, first, N, direction);
 }
 
+// The C library asked the CPU before main, and its answer also says whether the kernel saves the
+// registers. Asking again is not free: the compiler's check, once linked in, runs its cpuid
+// instructions at startup, and in a virtual machine each one is a trap to the hypervisor, a part
+// of a short run that can be measured. That check serves where the C library offers no answer.
+#if defined(CPU_FEATURE_ACTIVE)
+#define CPU_HAS(libcName, compilerName) CPU_FEATURE_ACTIVE(libcName)
+#else
+#define CPU_HAS(libcName, compilerName) (__builtin_cpu_init(), __builtin_cpu_supports(compilerName))
+#endif
+
 bool cpuHasAvx512() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx512f");
+  return CPU_HAS(AVX512F, "avx512f");
 }
 
 bool cpuHasSse41() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("sse4.1");
+  return CPU_HAS(SSE4_1, "sse4.1");
 }
 
 bool cpuHasAvx2() {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
+  return CPU_HAS(AVX2, "avx2");
 }
+#undef CPU_HAS
 #elif defined(__aarch64__)
 int leftmostLargestNeon(const int a[], int first, int N, ScanDirection direction) {
   return leftmostLargestVector<Vector4>(a, first, N, direction);

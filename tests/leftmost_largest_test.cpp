@@ -46,7 +46,7 @@ bool cpuInfoHasFlag(const std::string& flag) {
 #endif
 
 // The implementation the dispatch must choose, worked out from what the kernel says of the CPU,
-// not from the compiler's CPU detection that the dispatch itself uses.
+// not from the C library's CPU detection that the dispatch itself uses.
 std::string implementationTheCpuCalls() {
   std::string widest = "scalar";
 #if defined(__x86_64__) && defined(__linux__)
