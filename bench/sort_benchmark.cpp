@@ -92,13 +92,10 @@ BENCHMARK(BM_StepByStepSort)->Apply(sortSizes);
 void BM_ReplayedSort(benchmark::State& state) {
   const int N = static_cast<int>(state.range(0));
   const std::vector<int> original = makeList("random 1..N", N);
-  const auto directionOf = [](int pass) {
-    return pass % 2 == 0 ? ScanDirection::kForwards : ScanDirection::kBackwards;
-  };
   std::vector<int> list = original;
   std::vector<int> places;
   for (int i = 0; i + 1 < N; ++i) {
-    places.push_back(leftmostLargest(list.data(), i, N, directionOf(i)));
+    places.push_back(leftmostLargest(list.data(), i, N, scanDirectionOfPass(i)));
     std::swap(list[i], list[places.back()]);
   }
   if (!std::is_sorted(list.begin(), list.end(), std::greater<>())) {
@@ -108,7 +105,7 @@ void BM_ReplayedSort(benchmark::State& state) {
   for (auto _ : state) {
     std::copy(original.begin(), original.end(), list.begin());  // as BM_CountedSort does
     for (int i = 0; i + 1 < N; ++i) {
-      benchmark::DoNotOptimize(leftmostLargest(list.data(), i, N, directionOf(i)));
+      benchmark::DoNotOptimize(leftmostLargest(list.data(), i, N, scanDirectionOfPass(i)));
       std::swap(list[i], list[places[i]]);
     }
     benchmark::ClobberMemory();
@@ -235,7 +232,8 @@ void BM_FloorSort(benchmark::State& state) {
   for (auto _ : state) {
     std::copy(original.begin(), original.end(), list.begin());  // as BM_CountedSort does
     for (int i = 0; i + 1 < N; ++i) {
-      benchmark::DoNotOptimize(bareMaximum(list.data() + i, N - i, i % 2 != 0));
+      benchmark::DoNotOptimize(
+          bareMaximum(list.data() + i, N - i, scanDirectionOfPass(i) == ScanDirection::kBackwards));
     }
     benchmark::ClobberMemory();
   }

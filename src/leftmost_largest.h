@@ -19,6 +19,13 @@ inline constexpr bool kVectorScanBuilt = false;
 // a scan that starts on what the previous one read last finds it still in the cache.
 enum class ScanDirection { kForwards, kBackwards };
 
+// The direction of pass `pass` (0, 1, ...) of the counted sort. Passes alternate, so that each
+// begins on the elements the one before read last, which are still in the L1 cache, instead of
+// on those read longest ago.
+constexpr ScanDirection scanDirectionOfPass(int pass) {
+  return pass % 2 == 0 ? ScanDirection::kForwards : ScanDirection::kBackwards;
+}
+
 // Returns the smallest index k in [first, N) such that a[k] is the largest of a[first..N-1].
 // Requires first < N. Reads only a[first..N-1], in the given direction; counts nothing and
 // allocates nothing. Uses the implementation that chosenLeftmostLargestImplementation() names.

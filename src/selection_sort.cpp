@@ -48,11 +48,7 @@ void selectionSortDescending(int a[], int N, bool debug, AfterPass afterPass) {
     // inside compare(). The scan below makes no calls, so the pass counts them here.
     const int steps = N - 1 - i;
     compareCount += 2 * std::int64_t{steps};
-    // Passes alternate direction, so that each begins on the elements the one before read last,
-    // which are still in the L1 cache, instead of on those read longest ago.
-    const ScanDirection direction =
-        i % 2 == 0 ? ScanDirection::kForwards : ScanDirection::kBackwards;
-    const int swapPosition = leftmostLargest(a, i, N, direction);
+    const int swapPosition = leftmostLargest(a, i, N, scanDirectionOfPass(i));
     if (swapPosition != i) {
       arrSwap(a, i, swapPosition);
     }
