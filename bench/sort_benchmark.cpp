@@ -160,7 +160,8 @@ template <typename Vector>
   }
   Vector m2 = m0;
   Vector m3 = m1;
-  const auto* const vectors = static_cast<const Vector*>(__builtin_assume_aligned(p + low, 64));
+  const auto* const vectors =
+      static_cast<const Vector*>(__builtin_assume_aligned(p + low, sizeof(Vector)));
   for (int g = 0; g < groups; ++g) {
     const Vector* const at = vectors + 4 * (backwards ? groups - 1 - g : g);
     m0 = m0 > at[0] ? m0 : at[0];

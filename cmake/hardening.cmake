@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
-# The hardening Debian's dpkg-buildflags gives every package it builds with hardening=+all:
-# stack protector, _FORTIFY_SOURCE, format-string checks, PIE and full RELRO (-z relro -z now),
-# plus its -ffile-prefix-map, so that the binary does not depend on where the tree was checked
-# out. Every flag is tried first and used only where the compiler and linker take it. Off under
+# The hardening Debian 13's dpkg-buildflags gives every package it builds with hardening=+all:
+# stack protector, stack-clash protection, control-flow protection (-fcf-protection on x86-64,
+# -mbranch-protection=standard on aarch64), _FORTIFY_SOURCE, format-string checks, PIE and full
+# RELRO (-z relro -z now), plus its -ffile-prefix-map, so that the binary does not depend on where
+# the tree was checked out. Every flag is tried first and used only where the compiler and linker take it. Off under
 # the sanitizers: their run-time library intercepts the standard functions that
 # _FORTIFY_SOURCE would replace with its checked versions.
 include(CheckCXXCompilerFlag)
@@ -23,8 +24,14 @@ if(CMAKE_CXX_LINK_PIE_SUPPORTED)
 endif()
 
 # Each entry is tried as a whole: -Werror=format-security means nothing without -Wformat.
-foreach(flags -fstack-protector-strong "-Wformat -Werror=format-security"
-    "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+set(hardening_flags -fstack-protector-strong -fstack-clash-protection
+  "-Wformat -Werror=format-security" "-ffile-prefix-map=${CMAKE_SOURCE_DIR}=.")
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+  list(APPEND hardening_flags -fcf-protection)
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  list(APPEND hardening_flags -mbranch-protection=standard)
+endif()
+foreach(flags IN LISTS hardening_flags)
   string(MAKE_C_IDENTIFIER "SSP_CXX_TAKES ${flags}" takes)
   check_cxx_compiler_flag("${flags}" ${takes})
   if(${takes})

@@ -14,16 +14,8 @@
 #endif
 #if defined(LEFTMOST_LARGEST_VECTORS) && defined(__x86_64__)
 #include <immintrin.h>
-#if __has_include(<sys/platform/x86.h>)
-#if defined(__clang__)
-// Debian 12's C library declares these functions in C's spelling of bool, which Clang's C++ lacks.
-#define _Bool bool
-#include <sys/platform/x86.h>
-#undef _Bool
-#else
-#include <sys/platform/x86.h>
-#endif
-#endif
+
+#include "cpu_features.h"
 #endif
 
 namespace {
@@ -178,69 +170,74 @@ template <typename Vector, int vectors>
 // The largest value of each lane over the block of 128 elements at p, as two maxima, each taking
 // every other vector of the block, in one asm statement, so that the loads are issued in the
 // order written, whatever the compiler: the vectors of the block in the order of the scan, rising
-// forwards and falling backwards, each load folded into its maximum as a compiler would fold it.
-// Two maxima rather than four: every operation that waits for a block's loads holds a place in
-// the core's queues while the lines come in from L2 or L3, so the fewer there are per block (here
-// one fold instead of three), the further ahead the core reads; and two are enough to keep the
-// chain within a block short, since no block waits for the one before.
+// forwards and falling backwards, each load folded into its maximum. Two maxima rather than four
+// or one: fewer operations wait for each block's loads, and the chain within a block stays short.
+// The asm names the block's address once, in a register, with each vector at a fixed
+// displacement from it, and the whole block as the memory it reads: one register however little
+// the compiler optimises.
 // Functions of their own with their instruction sets, since Clang checks an asm statement's
 // vector registers against the function it is written in; the result comes back through a
 // reference, since a vector returned by value would change the calling convention of the scan's
-// template, which has no instruction set. In the end they are inlined into the scans.
+// template, which has no instruction set.
 
-// The k-th vector of `lanes` elements at p in the order of the scan, as the memory an asm
-// statement reads.
+// The byte offset from the block's start of its k-th vector of `lanes` elements in the order of
+// the scan.
 template <int lanes, bool backwards>
-[[gnu::always_inline]] inline const int (&vectorInScanOrder(const int* p, int k))[lanes] {
+constexpr int offsetInScanOrder(int k) {
   constexpr int vectors = kBlockLength / lanes;
-  return *reinterpret_cast<const int(*)[lanes]>(p + (backwards ? vectors - 1 - k : k) * lanes);
+  return (backwards ? vectors - 1 - k : k) * lanes * static_cast<int>(sizeof(int));
+}
+
+// The block at p, as the memory an asm statement reads.
+[[gnu::always_inline]] inline const int (&blockAt(const int* p))[kBlockLength] {
+  return *reinterpret_cast<const int(*)[kBlockLength]>(p);
 }
 
 template <bool backwards>
 [[gnu::target("avx512f")]] inline void blockLargestByAvx512(const int* p, Vector16& largest) {
-  const auto v = [p](int k) -> const int(&)[16] { return vectorInScanOrder<16, backwards>(p, k); };
+  constexpr auto at = offsetInScanOrder<16, backwards>;
   Vector16 a;
   Vector16 b;
-  asm("vmovdqu32 %[v0], %[a]\n\t"
-      "vmovdqu32 %[v1], %[b]\n\t"
-      "vpmaxsd %[v2], %[a], %[a]\n\t"
-      "vpmaxsd %[v3], %[b], %[b]\n\t"
-      "vpmaxsd %[v4], %[a], %[a]\n\t"
-      "vpmaxsd %[v5], %[b], %[b]\n\t"
-      "vpmaxsd %[v6], %[a], %[a]\n\t"
-      "vpmaxsd %[v7], %[b], %[b]"
+  asm("vmovdqu32 %c[o0](%[p]), %[a]\n\t"
+      "vmovdqu32 %c[o1](%[p]), %[b]\n\t"
+      "vpmaxsd %c[o2](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o3](%[p]), %[b], %[b]\n\t"
+      "vpmaxsd %c[o4](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o5](%[p]), %[b], %[b]\n\t"
+      "vpmaxsd %c[o6](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o7](%[p]), %[b], %[b]"
       : [a] "=&v"(a), [b] "=&v"(b)
-      : [v0] "m"(v(0)), [v1] "m"(v(1)), [v2] "m"(v(2)), [v3] "m"(v(3)), [v4] "m"(v(4)),
-        [v5] "m"(v(5)), [v6] "m"(v(6)), [v7] "m"(v(7)));
+      : [p] "r"(p), "m"(blockAt(p)), [o0] "i"(at(0)), [o1] "i"(at(1)), [o2] "i"(at(2)),
+        [o3] "i"(at(3)), [o4] "i"(at(4)), [o5] "i"(at(5)), [o6] "i"(at(6)), [o7] "i"(at(7)));
   largest = a > b ? a : b;
 }
 
 template <bool backwards>
 [[gnu::target("avx2")]] inline void blockLargestByAvx2(const int* p, Vector8& largest) {
-  const auto v = [p](int k) -> const int(&)[8] { return vectorInScanOrder<8, backwards>(p, k); };
+  constexpr auto at = offsetInScanOrder<8, backwards>;
   Vector8 a;
   Vector8 b;
-  asm("vmovdqu %[v0], %[a]\n\t"
-      "vmovdqu %[v1], %[b]\n\t"
-      "vpmaxsd %[v2], %[a], %[a]\n\t"
-      "vpmaxsd %[v3], %[b], %[b]\n\t"
-      "vpmaxsd %[v4], %[a], %[a]\n\t"
-      "vpmaxsd %[v5], %[b], %[b]\n\t"
-      "vpmaxsd %[v6], %[a], %[a]\n\t"
-      "vpmaxsd %[v7], %[b], %[b]\n\t"
-      "vpmaxsd %[v8], %[a], %[a]\n\t"
-      "vpmaxsd %[v9], %[b], %[b]\n\t"
-      "vpmaxsd %[v10], %[a], %[a]\n\t"
-      "vpmaxsd %[v11], %[b], %[b]\n\t"
-      "vpmaxsd %[v12], %[a], %[a]\n\t"
-      "vpmaxsd %[v13], %[b], %[b]\n\t"
-      "vpmaxsd %[v14], %[a], %[a]\n\t"
-      "vpmaxsd %[v15], %[b], %[b]"
+  asm("vmovdqu %c[o0](%[p]), %[a]\n\t"
+      "vmovdqu %c[o1](%[p]), %[b]\n\t"
+      "vpmaxsd %c[o2](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o3](%[p]), %[b], %[b]\n\t"
+      "vpmaxsd %c[o4](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o5](%[p]), %[b], %[b]\n\t"
+      "vpmaxsd %c[o6](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o7](%[p]), %[b], %[b]\n\t"
+      "vpmaxsd %c[o8](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o9](%[p]), %[b], %[b]\n\t"
+      "vpmaxsd %c[o10](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o11](%[p]), %[b], %[b]\n\t"
+      "vpmaxsd %c[o12](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o13](%[p]), %[b], %[b]\n\t"
+      "vpmaxsd %c[o14](%[p]), %[a], %[a]\n\t"
+      "vpmaxsd %c[o15](%[p]), %[b], %[b]"
       : [a] "=&x"(a), [b] "=&x"(b)
-      : [v0] "m"(v(0)), [v1] "m"(v(1)), [v2] "m"(v(2)), [v3] "m"(v(3)), [v4] "m"(v(4)),
-        [v5] "m"(v(5)), [v6] "m"(v(6)), [v7] "m"(v(7)), [v8] "m"(v(8)), [v9] "m"(v(9)),
-        [v10] "m"(v(10)), [v11] "m"(v(11)), [v12] "m"(v(12)), [v13] "m"(v(13)), [v14] "m"(v(14)),
-        [v15] "m"(v(15)));
+      : [p] "r"(p), "m"(blockAt(p)), [o0] "i"(at(0)), [o1] "i"(at(1)), [o2] "i"(at(2)),
+        [o3] "i"(at(3)), [o4] "i"(at(4)), [o5] "i"(at(5)), [o6] "i"(at(6)), [o7] "i"(at(7)),
+        [o8] "i"(at(8)), [o9] "i"(at(9)), [o10] "i"(at(10)), [o11] "i"(at(11)),
+        [o12] "i"(at(12)), [o13] "i"(at(13)), [o14] "i"(at(14)), [o15] "i"(at(15)));
   largest = a > b ? a : b;
 }
 #endif
@@ -545,29 +542,6 @@ int leftmostLargestSse2(const int a[], int first, int N, ScanDirection direction
                                                      ScanDirection direction) {
   return leftmostLargestVector<Vector16>(a, first, N, direction);
 }
-
-// The C library asked the CPU before main, and its answer also says whether the kernel saves the
-// registers. Asking again is not free: the compiler's check, once linked in, runs its cpuid
-// instructions at startup, and in a virtual machine each one is a trap to the hypervisor, a part
-// of a short run that can be measured. That check serves where the C library offers no answer.
-#if defined(CPU_FEATURE_ACTIVE)
-#define CPU_HAS(libcName, compilerName) CPU_FEATURE_ACTIVE(libcName)
-#else
-#define CPU_HAS(libcName, compilerName) (__builtin_cpu_init(), __builtin_cpu_supports(compilerName))
-#endif
-
-bool cpuHasAvx512() {
-  return CPU_HAS(AVX512F, "avx512f");
-}
-
-bool cpuHasSse41() {
-  return CPU_HAS(SSE4_1, "sse4.1");
-}
-
-bool cpuHasAvx2() {
-  return CPU_HAS(AVX2, "avx2");
-}
-#undef CPU_HAS
 #elif defined(__aarch64__)
 int leftmostLargestNeon(const int a[], int first, int N, ScanDirection direction) {
   return leftmostLargestVector<Vector4>(a, first, N, direction);
