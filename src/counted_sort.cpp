@@ -7,6 +7,9 @@
 #include <charconv>
 #include <cstddef>
 #include <iostream>
+#include <span>
+
+#include "list_line.h"
 
 std::int64_t compareCount = 0;
 std::int64_t swapCount = 0;
@@ -39,12 +42,9 @@ int compare(int a, int b) {
   return 0;
 }
 
-void printArr(const int arr[], int N) {
-  // Formatted in a local buffer: a list line can hold millions of numbers, and one stream
-  // insertion per number and per separator would cost more than sorting a short list.
+void printArrThrough(std::span<char> line, const int arr[], int N) {
   constexpr std::ptrdiff_t kLongestNumber = sizeof "-2147483648" - 1;
-  constexpr std::ptrdiff_t kLongestElement = kLongestNumber + sizeof ", " - 1;
-  std::array<char, 4096> line;
+  constexpr auto kLongestElement = static_cast<std::ptrdiff_t>(kLongestListElement);
   char* const end = line.data() + line.size();
   char* next = line.data();
   // A write that fails ends the line there: the caller finds the stream failed, and nothing more
@@ -68,4 +68,11 @@ void printArr(const int arr[], int N) {
   if (writeOut() && std::cout.put('\n')) {
     std::cout.flush();
   }
+}
+
+void printArr(const int arr[], int N) {
+  // Formatted in a local buffer: a list line can hold millions of numbers, and one stream
+  // insertion per number and per separator would cost more than sorting a short list.
+  std::array<char, 4096> line;
+  printArrThrough(line, arr, N);
 }

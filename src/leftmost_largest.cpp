@@ -188,9 +188,13 @@ constexpr int offsetInScanOrder(int k) {
   return (backwards ? vectors - 1 - k : k) * lanes * static_cast<int>(sizeof(int));
 }
 
-// The block at p, as the memory an asm statement reads.
-[[gnu::always_inline]] inline const int (&blockAt(const int* p))[kBlockLength] {
-  return *reinterpret_cast<const int(*)[kBlockLength]>(p);
+// A block, as the memory an asm statement reads.
+struct Block {
+  int elements[kBlockLength];
+};
+
+[[gnu::always_inline]] inline const Block& blockAt(const int* p) {
+  return *reinterpret_cast<const Block*>(p);
 }
 
 template <bool backwards>
@@ -236,8 +240,8 @@ template <bool backwards>
       : [a] "=&x"(a), [b] "=&x"(b)
       : [p] "r"(p), "m"(blockAt(p)), [o0] "i"(at(0)), [o1] "i"(at(1)), [o2] "i"(at(2)),
         [o3] "i"(at(3)), [o4] "i"(at(4)), [o5] "i"(at(5)), [o6] "i"(at(6)), [o7] "i"(at(7)),
-        [o8] "i"(at(8)), [o9] "i"(at(9)), [o10] "i"(at(10)), [o11] "i"(at(11)),
-        [o12] "i"(at(12)), [o13] "i"(at(13)), [o14] "i"(at(14)), [o15] "i"(at(15)));
+        [o8] "i"(at(8)), [o9] "i"(at(9)), [o10] "i"(at(10)), [o11] "i"(at(11)), [o12] "i"(at(12)),
+        [o13] "i"(at(13)), [o14] "i"(at(14)), [o15] "i"(at(15)));
   largest = a > b ? a : b;
 }
 #endif

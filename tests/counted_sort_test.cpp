@@ -8,11 +8,13 @@
 #include <functional>
 #include <iostream>
 #include <random>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "list_kinds.h"
+#include "list_line.h"
 
 namespace {
 
@@ -111,29 +113,68 @@ TEST(PrintArrTest, WritesEveryElementWithItsSeparatorAndFlushes) {
   }
 }
 
-// printArr formats into a buffer of 4096 bytes and writes it out when the longest element,
-// "-2147483648, " (13 bytes), might not fit; rows of such elements, and of short ones up to the
-// edge followed by long ones, cross that point at every offset.
+std::string expectedLine(const std::vector<int>& list) {
+  std::string line;
+  for (int value : list) {
+    line += std::to_string(value) + ", ";
+  }
+  return line + "\n";
+}
+
+// `ones` elements of 1 ("1, ", 3 bytes) and `tens` of 10 (4 bytes), then numbers of every length,
+// so that the longest, "-2147483648, " (13 bytes), comes at a chosen offset.
+std::vector<int> rowOf(int ones, int tens) {
+  std::vector<int> list(static_cast<std::size_t>(ones), 1);
+  list.insert(list.end(), static_cast<std::size_t>(tens), 10);
+  list.insert(list.end(), {INT_MIN, INT_MAX, -7, INT_MIN, 0, INT_MIN});
+  return list;
+}
+
+// printArr formats into a buffer of 4096 bytes and writes it out when the longest element might
+// not fit: rows of such elements, and of short ones that leave every count of bytes from 9 to 17
+// before a long one (4083, 4084 and 4085 bytes of ones and tens leave 13, 12 and 11), come out
+// whole.
 TEST(PrintArrTest, RowsAcrossItsBufferComeOutWhole) {
   std::vector<std::vector<int>> lists;
   for (int length : {314, 315, 316, 317, 629, 630, 631, 632, 945}) {
     lists.emplace_back(length, INT_MIN);
   }
-  for (int ones = 1355; ones <= 1366; ++ones) {  // "1, " 1361 times fill 4083 bytes
-    std::vector<int> list(ones, 1);
-    list.insert(list.end(), {INT_MIN, INT_MAX, -7, INT_MIN});
-    lists.push_back(list);
+  for (int ones = 1355; ones <= 1363; ++ones) {
+    for (int tens = 0; tens <= 2; ++tens) {
+      lists.push_back(rowOf(ones, tens));
+    }
   }
   for (const std::vector<int>& list : lists) {
-    std::string expected;
-    for (int value : list) {
-      expected += std::to_string(value) + ", ";
-    }
-    expected += "\n";
+    const std::string expected = expectedLine(list);
     SCOPED_TRACE(testing::Message() << list.size() << " elements, " << expected.size() << " bytes");
     const Output output = outputOf([&] { printArr(list.data(), int(list.size())); });
     ASSERT_EQ(output.written, expected);
     ASSERT_EQ(output.flushed, expected);
+  }
+}
+
+// Through buffers of every size from the least up, with every count of bytes left before a long
+// element: the line comes out whole and nothing outside the buffer is touched.
+TEST(PrintArrTest, NeverWritesPastItsBuffer) {
+  constexpr char kUntouched = '#';
+  constexpr std::size_t kGuard = 64;
+  for (std::size_t size = kLongestListElement; size <= 3 * kLongestListElement; ++size) {
+    std::vector<char> memory(kGuard + size + kGuard, kUntouched);
+    const std::span<char> line(memory.data() + kGuard, size);
+    for (int ones = 0; ones <= static_cast<int>(size / 3); ++ones) {
+      for (int tens = 0; tens <= 2; ++tens) {
+        const std::vector<int> list = rowOf(ones, tens);
+        SCOPED_TRACE(testing::Message() << "a buffer of " << size << " bytes, " << ones
+                                        << " ones and " << tens << " tens first");
+        const Output output =
+            outputOf([&] { printArrThrough(line, list.data(), static_cast<int>(list.size())); });
+        ASSERT_EQ(output.written, expectedLine(list));
+        ASSERT_TRUE(std::all_of(memory.begin(), memory.begin() + kGuard,
+                                [](char c) { return c == kUntouched; }));
+        ASSERT_TRUE(std::all_of(memory.end() - kGuard, memory.end(),
+                                [](char c) { return c == kUntouched; }));
+      }
+    }
   }
 }
 

@@ -374,6 +374,19 @@ TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
   EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGPIPE);
 }
 
+// A failure that only the close of standard output reports, at the very end, fails the run too:
+// everything was written, but the run says it may not have arrived.
+TEST(PracticeRunTest, AFailedCloseOfTheOutputEndsTheRunWithItsReason) {
+  RunOptions options;
+  options.preload = FAILING_CLOSE_LIBRARY;
+  const ProgramRun run = runProgram(kProgram, "9\n", options);
+  EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus;
+  EXPECT_EQ(run.err,
+            "selection-sort-practice: could not write the output to standard output: "
+            "Input/output error\n");
+  expectOutputPredicted(run, 9);
+}
+
 // A list size whose sort takes about `seconds` of processor time on this build and machine: the
 // scalar loop, the sanitizers and an emulator each make the sort many times slower. Worked out
 // from a run of 50,000, since the time grows with N²; processor time, as the progress line

@@ -137,8 +137,42 @@ void redirect(int in, int out, int err) {
   setrlimit(RLIMIT_CORE, &noCore);
 }
 
+// The environment of this process, with `preload` loaded into the program before every other
+// library where it is not empty: through the emulator where there is one, so that the emulator
+// itself does not load it; with AddressSanitizer told that its library need not be first.
+std::vector<std::string> environmentFor(const std::string& preload) {
+  std::vector<std::string> variables;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    variables.emplace_back(*variable);
+  }
+  if (!preload.empty()) {
+    variables.push_back((kHasLauncher ? "QEMU_SET_ENV=LD_PRELOAD=" : "LD_PRELOAD=") + preload);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    variables.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                        ":verify_asan_link_order=0");
+  }
+  return variables;
+}
+
+// The environment as exec takes it, made before fork: the child may not allocate.
+std::vector<const char*> pointersTo(const std::vector<std::string>& variables) {
+  std::vector<const char*> pointers;
+  for (const std::string& variable : variables) {
+    pointers.push_back(variable.c_str());
+  }
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 [[noreturn]] void execute(const std::vector<const char*>& command) {
   execv(command[0], const_cast<char* const*>(command.data()));
+  _exit(127);
+}
+
+[[noreturn]] void execute(const std::vector<const char*>& command,
+                          const std::vector<const char*>& environment) {
+  execve(command[0], const_cast<char* const*>(command.data()),
+         const_cast<char* const*>(environment.data()));
   _exit(127);
 }
 
@@ -218,6 +252,8 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   check(out >= 0, "open the output");
 
   const std::vector<const char*> command = commandFor(path);
+  const std::vector<std::string> variables = environmentFor(options.preload);
+  const std::vector<const char*> environment = pointersTo(variables);
   ProgramRun run;
   run.startedBefore = std::time(nullptr);
   const pid_t child = fork();
@@ -231,7 +267,7 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
     if (options.memoryLimit != 0) {
       setLimit(options.memoryResource, options.memoryLimit);
     }
-    execute(command);
+    execute(command, environment);
   }
   if (errReader >= 0) {
     close(err);  // the child holds the only other end, so reading ends when the child does

@@ -26,6 +26,8 @@ struct RunOptions {
   // A limit on memory, RLIMIT_AS or RLIMIT_DATA, in bytes; 0 for none.
   int memoryResource = RLIMIT_AS;
   std::uint64_t memoryLimit = 0;
+  // A shared object loaded into the program before every other, or empty for none.
+  std::string preload;
 };
 
 struct ProgramRun {
