@@ -21,9 +21,8 @@ using std::chrono::nanoseconds;
 
 constexpr nanoseconds kQuietFor = std::chrono::seconds(1);
 constexpr nanoseconds kRedrawEvery = std::chrono::milliseconds(250);
-// The clock is read at most once per this many inner steps (about a millisecond of sorting for
-// the scalar loop, far less for a vector scan), so following the sort costs it nothing
-// measurable.
+// The clock is read at most once per this many inner steps, so that following the sort costs it
+// nothing measurable.
 constexpr std::int64_t kStepsBetweenLooks = std::int64_t{1} << 20;
 // Below 10,000 hours, so that h:mm:ss stays within its field.
 constexpr std::int64_t kLongestSeconds = 10000 * 3600 - 1;
@@ -37,8 +36,9 @@ bool echoedByTheTerminal(int signal) {
 }
 constexpr std::size_t kEchoColumns = 2;
 
-// Everything the line keeps between drawings. The signal handlers read `shown` and `terminal`,
-// which the sort's thread changes only with those signals blocked.
+// Everything the line keeps between drawings. The signal handlers read `shown` and `terminal`:
+// both are set before the handlers are installed, `terminal` is closed only after they are
+// restored, and `shown` changes in between only with their signals held back.
 struct ProgressLine {
   int terminal = -1;  // standard error's terminal, opened anew so that writes to it never block
   nanoseconds startedAt{};
@@ -155,13 +155,13 @@ void appendBlanking(char* out, std::size_t& length, std::size_t columns) {
   out[length++] = '\r';
 }
 
-// The longest write: the blanking of a drawing and of the terminal's echo after it, then a new
-// drawing. Blanks never go beyond what was drawn.
+// Room for the longest write: a drawing (the blanking of the widest line, then a new one) or the
+// blanking of a drawing and of the terminal's echo after it.
 constexpr std::size_t kLongestWrite = 3 + 2 * kWidestProgressLine + kEchoColumns;
 
 // Blanks what may be shown (within the terminal's width: a blank in the last column is safe, since
 // the carriage return after it keeps the cursor from wrapping), then writes `text` from the line's
-// start. Never waits. Async-signal-safe.
+// start. Never waits.
 void draw(std::string_view text, std::size_t width) {
   char out[kLongestWrite];
   std::size_t length = 0;

@@ -13,8 +13,8 @@ class StandardOutputBuffer : public std::streambuf {
   StandardOutputBuffer(const StandardOutputBuffer&) = delete;
   StandardOutputBuffer& operator=(const StandardOutputBuffer&) = delete;
 
-  // The errno of the first write that failed, 0 while every write has succeeded. After a failure
-  // nothing more is written: every later write fails at once, with the same reason.
+  // The errno of the first write, or of the close, that failed; 0 while all have succeeded. After
+  // a failure nothing more is written: every later write fails at once, with the same reason.
   int error() const { return error_; }
 
   // Writes what is buffered and closes standard output, as a careful filter does at its end: a

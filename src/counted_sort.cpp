@@ -71,8 +71,8 @@ void printArrThrough(std::span<char> line, const int arr[], int N) {
 }
 
 void printArr(const int arr[], int N) {
-  // Formatted in a local buffer: a list line can hold millions of numbers, and one stream
-  // insertion per number and per separator would cost more than sorting a short list.
+  // Formatted in a local buffer: a list line can hold millions of numbers, and a stream
+  // insertion for every number and separator costs far more than formatting them in place.
   std::array<char, 4096> line;
   printArrThrough(line, arr, N);
 }

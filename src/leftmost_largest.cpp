@@ -55,17 +55,17 @@ int leftmostLargestScalar(const int a[], int first, int N, ScanDirection directi
 // Every pass reads its range on the grid of its vector size: the whole blocks and vectors
 // between the first and the last grid point with aligned loads, the few elements before and
 // after them with one unaligned load each that overlaps the aligned part. An unaligned load that
-// crosses a cache line costs the L1 cache nearly half its rate, and most passes start off the
-// grid.
+// crosses a cache line is slower than an aligned one, and most passes start off the grid.
 //
-// AVX-512 is preferred to AVX2 even where a core executes it 256 bits at a time: the long
-// passes are bound by the bandwidth of the L2 cache either way, and it needs half the
-// instructions for the same bytes.
+// The widest instruction set the CPU has is chosen: it needs the fewest instructions for the same
+// bytes. The guide has the measurements of each, and the command that makes them.
 //
-// The helpers are always inlined into a wrapper that enables the instruction set, so they never
-// exist as calls that pass vectors by value, and the compiler's note that such calls would change
-// the ABI does not apply to them. GCC gives that note at the end of the file, where no pragma
-// reaches, so the build turns it off for this file alone.
+// The helpers that take or return vectors by value are marked always_inline and are inlined into
+// a wrapper that enables the instruction set, so they never exist as calls that pass vectors by
+// value, and the compiler's note that such calls would change the ABI does not apply to them.
+// GCC gives that note at the end of the file, where no pragma reaches, so the build turns it off
+// for this file alone. Of the helpers with an instruction set of their own, which may stay
+// calls, the asm blocks return their vector through a reference and the mask search takes none.
 
 namespace {
 
@@ -249,9 +249,8 @@ template <bool backwards>
 // The largest value of each lane over `vectors` consecutive vectors starting at p. The loads of a
 // block are issued in the order of the scan (rising forwards, falling backwards), the way the
 // cache streams the lines in: a core that reads a block from its top line down fetches from the L2
-// cache at a fraction of its rate. No order of statements binds a compiler's schedule (GCC 14 and
-// Clang put a block's loads in orders of their own), so the wide x86 blocks are read by asm; the
-// 128-bit ones are left to the compiler.
+// cache more slowly. No order of statements binds a compiler's schedule, so the wide x86 blocks are
+// read by asm; the 128-bit ones are left to the compiler.
 template <typename Vector, int vectors, bool backwards>
 [[gnu::always_inline]] inline Vector blockLargest(const int* p) {
 #if defined(__x86_64__)
@@ -356,8 +355,8 @@ struct ScanState {
     const Vector rises = backwards ? region >= laneLargest : region > laneLargest;
     laneStart = rises ? Vector{} + start : laneStart;
     // A maximum of its own rather than a select under `rises`: the next region's compare then
-    // waits for one maximum, not for a compare and a select (which, where the compare's result
-    // is a mask register, take several times as long).
+    // waits for one maximum, not for a compare and a select, which take longer, above all where
+    // the compare's result is a mask register.
     laneLargest = Larger{}(laneLargest, region);
   }
 
@@ -440,8 +439,8 @@ template <typename Vector>
 
 // The leftmost place of the chosen value in a[first..N-1]. It lies in the region at the chosen
 // start, which is one vector long when the scan took no blocks. Otherwise it is searched for in
-// the block-long window that begins there, or ends at N when the region ends less than a block
-// before N: no element of the window left of the region holds the value.
+// the block-long window that begins at that start or, where the start is less than a block before
+// N, ends at N: no element of the window left of the region holds the value.
 template <typename Vector>
 [[gnu::always_inline]] inline int leftmostPlace(const int a[], int N, Choice chosen,
                                                 bool tookBlocks) {

@@ -338,7 +338,7 @@ TEST(PracticeRunTest, LostOutputEndsTheRunAtOnce) {
     int N;
     std::string reason;
   };
-  // N = 200,000 would sort for about a second, and write some 2.3 MB.
+  // N = 200,000 makes a long sort and a long output, which a run that went on would show.
   const std::vector<Case> cases = {
       {"full disk", StandardOutput::kFullDisk, 0, 200000, "No space left on device"},
       {"closed pipe", StandardOutput::kClosedPipe, 0, 200000, "Broken pipe"},
