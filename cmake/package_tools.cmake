@@ -18,7 +18,25 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       "apt-get install ${missing_packages}")
   endif()
   if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
+    # Most often the output of `git log -1 --format=%ct`, which is empty without git or without a
+    # history to read (a copy of the files, not a clone).
+    find_program(SSP_TOOL_git git)
+    if(NOT SSP_TOOL_git)
+      set(cause "git is not installed: apt-get install git")
+    else()
+      set(cause "git is installed, so this copy may have no git history: make the package from a "
+        "clone, or set SOURCE_DATE_EPOCH to a time in seconds")
+    endif()
     message(FATAL_ERROR "SOURCE_DATE_EPOCH is set but is not a number of seconds: "
-      "\"$ENV{SOURCE_DATE_EPOCH}\" (is git installed? apt-get install git)")
+      "\"$ENV{SOURCE_DATE_EPOCH}\" (${cause})")
+  endif()
+  # The modes of the package's folders and of the members of its outer archive come from the
+  # umask of the process that makes them. The deb target runs CPack under umask 022; any other
+  # route must run under it too, or the package would differ from that one, and under 077 be
+  # unreadable to others.
+  execute_process(COMMAND sh -c umask OUTPUT_VARIABLE umask OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT umask MATCHES "^0*22$")
+    message(FATAL_ERROR "CPack under umask ${umask} would make a package with other modes: "
+      "build it with `cmake --build <build folder> --target deb`, or run cpack under umask 022")
   endif()
 endif()

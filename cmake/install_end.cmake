@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: MIT
+# The last step of every install (see install_rules.cmake): the record of what it wrote, one file
+# for each DESTDIR and prefix in the build folder, read by uninstall.cmake. An install made again
+# into the same place keeps the folders the first one made and adds its files.
+string(MD5 ssp_place "${ssp_destdir}|${ssp_prefix}")
+set(ssp_record "${ssp_build_folder}/install-record-${ssp_place}.cmake")
+set(ssp_files "")
+foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+  list(APPEND ssp_files "${ssp_destdir}${file}")
+endforeach()
+if(EXISTS "${ssp_record}")
+  include("${ssp_record}")
+  list(PREPEND ssp_folders_made ${ssp_recorded_folders})
+  list(APPEND ssp_files ${ssp_recorded_files})
+  list(REMOVE_DUPLICATES ssp_folders_made)
+  list(REMOVE_DUPLICATES ssp_files)
+endif()
+set(ssp_text "set(ssp_recorded_destdir [==[${ssp_destdir}]==])\n")
+string(APPEND ssp_text "set(ssp_recorded_prefix [==[${ssp_prefix}]==])\n")
+foreach(list_name IN ITEMS files folders_made)
+  string(REPLACE "folders_made" "folders" shown "${list_name}")
+  string(APPEND ssp_text "set(ssp_recorded_${shown}\n")
+  foreach(path IN LISTS ssp_${list_name})
+    string(APPEND ssp_text "  [==[${path}]==]\n")
+  endforeach()
+  string(APPEND ssp_text ")\n")
+endforeach()
+# Written anew, not over: a record another user left here may not be writable.
+file(REMOVE "${ssp_record}")
+file(WRITE "${ssp_record}" "${ssp_text}")

@@ -1,0 +1,56 @@
+# SPDX-License-Identifier: MIT
+# Every install rule of the project goes through ssp_install(), which takes install()'s own
+# arguments and records the folders they name. Around the rules, two steps of the install itself:
+#
+# - first (cmake/install_begin.cmake): refuses a prefix or DESTDIR that CMake's lists would split
+#   (a ';'), before anything is copied; makes every folder the rules install into that is not
+#   there yet, top down, each readable by everyone (0755) whatever the umask, and notes which
+#   ones it made; folders that were there keep their modes;
+# - last (cmake/install_end.cmake): writes what this install wrote (DESTDIR, prefix, files with
+#   DESTDIR, the folders it made) to a record of its own in the build folder, which
+#   uninstall.cmake reads.
+#
+# A rule written with install() itself would escape both: the configuration stops if one is found.
+set_property(GLOBAL PROPERTY SSP_INSTALL_FOLDERS "")
+
+function(ssp_install)
+  cmake_parse_arguments(PARSE_ARGV 0 rule "" "" "DESTINATION")
+  if(NOT rule_DESTINATION)
+    message(FATAL_ERROR "ssp_install(${ARGV}) names no DESTINATION")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY SSP_INSTALL_FOLDERS "${rule_DESTINATION}")
+  install(${ARGV})
+endfunction()
+
+# The steps are copied into the build folder, so that an install needs nothing outside it (a user
+# installing from a build folder of their own may not be able to read the source folder).
+set(ssp_install_steps "${CMAKE_CURRENT_BINARY_DIR}/install_steps")
+foreach(step IN ITEMS install_begin.cmake install_end.cmake)
+  configure_file("${CMAKE_CURRENT_LIST_DIR}/${step}" "${ssp_install_steps}/${step}" COPYONLY)
+endforeach()
+
+# The first step. It reads the folders from a file written once the configuration has named them
+# all.
+install(CODE "include([==[${CMAKE_CURRENT_BINARY_DIR}/install_folders.cmake]==])
+  include([==[${ssp_install_steps}/install_begin.cmake]==])")
+
+# Called after every other command of the top folder: the last step, and the check that no rule
+# escaped ssp_install() in `files` (relative to the top folder).
+function(ssp_finish_install_rules)
+  get_property(folders GLOBAL PROPERTY SSP_INSTALL_FOLDERS)
+  list(REMOVE_DUPLICATES folders)
+  file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/install_folders.cmake" CONTENT
+    "set(ssp_install_folders [==[@folders@]==])\nset(ssp_build_folder [==[@CMAKE_CURRENT_BINARY_DIR@]==])\n"
+    @ONLY)
+  install(CODE "include([==[${ssp_install_steps}/install_end.cmake]==])")
+  foreach(file IN LISTS ARGN)
+    file(READ "${PROJECT_SOURCE_DIR}/${file}" text)
+    string(REGEX REPLACE "#[^\n]*" "" text "${text}")
+    if(text MATCHES "(^|[^_a-zA-Z])install\\(")
+      message(FATAL_ERROR "${file}: an install() rule: write it as ssp_install(), so that the "
+        "install makes its folders readable and the uninstall finds what it wrote")
+    endif()
+  endforeach()
+endfunction()
+cmake_language(DEFER CALL ssp_finish_install_rules
+  CMakeLists.txt cmake/packaging.cmake cmake/test_tools.cmake cmake/hardening.cmake)

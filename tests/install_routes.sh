@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# Every install route a packager or an administrator takes, from the build folder $1 (built, its
+# prefix /usr/local): a prefix absolute or relative, with a blank or a ';', DESTDIR absolute or
+# relative, both, umask 022 and 077, a folder of mode 0700 on the way, a staged install beside a
+# real one. After each install: the four files, their modes, every folder it made 0755, the
+# folder that was there with its mode; after each uninstall: nothing of it left. Each command is
+# bounded in time, so a hang fails its case. Prints one line a case; exits 1 if any failed.
+# As root, also root and another user installing from the same build folder, in both orders.
+set -uo pipefail
+build=$(cd "$1" && pwd)
+limit=60
+files=(bin/selection-sort-practice share/man/man1/selection-sort-practice.1.gz
+  share/doc/selection-sort-practice/copyright share/doc/selection-sort-practice/changelog.gz)
+failures=0
+work=$(mktemp -d)
+chmod 755 "$work"  # for the other user below
+trap 'rm -rf "$work"' EXIT
+
+report() {  # report CASE OUTCOME
+  printf '%-44s %s\n' "$1" "$2"
+  [[ $2 == ok* ]] || failures=$((failures + 1))
+}
+
+# installed ROOT: the four files are under ROOT, the program 0755 and the rest 0644.
+installed() {
+  local file mode
+  for file in "${files[@]}"; do
+    [[ -f $1/$file ]] || { echo "missing $1/$file"; return 1; }
+    mode=$(stat -c %a "$1/$file")
+    [[ $file == bin/* && $mode == 755 || $file != bin/* && $mode == 644 ]] ||
+      { echo "$file has mode $mode"; return 1; }
+  done
+}
+
+# folders_other_than_0755 DIR: every folder under DIR (DIR too) that is not 0755.
+folders_other_than_0755() {
+  find "$1" -type d ! -perm 0755 -printf '%m %p\n'
+}
+
+# route NAME UMASK DESTDIR PREFIX ROOT: installs with DESTDIR (empty: none) and --prefix PREFIX
+# from a new folder under umask UMASK, checks the files are under ROOT (relative to that folder)
+# and every folder made is 0755, then uninstalls and checks that nothing is left. A % in DESTDIR,
+# PREFIX or ROOT stands for the absolute path of that folder.
+route() {
+  local name=$1 mask=$2
+  local place="$work/${name// /-}-$mask"
+  local destdir=${3//%/$place} prefix=${4//%/$place} root=${5//%/$place}
+  mkdir -p "$place"
+  # A folder that was there before, of mode 0700, which the install may use but not change.
+  mkdir -m 0700 "$place/private"
+  local outcome=ok
+  if ! (cd "$place" && umask "$mask" && DESTDIR=$destdir timeout "$limit" \
+    cmake --install "$build" --prefix "$prefix" > "$place.log" 2>&1); then
+    outcome="install failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  elif ! why=$(installed "$place/$root"); then
+    outcome="install: $why"
+  elif [[ $(stat -c %a "$place/private") != 700 ]]; then
+    outcome="the folder that was there is now $(stat -c %a "$place/private")"
+  elif made=$(find "$place" -mindepth 1 -path "$place/private" -prune -o -type d ! -perm 0755 \
+    -printf '%m %p ' | grep .); then
+    outcome="folders not 0755: $made"
+  elif ! (cd "$place" && DESTDIR=$destdir timeout "$limit" \
+    cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake" > "$place.log" 2>&1); then
+    outcome="uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  elif left=$(find "$place" -mindepth 1 ! -path "$place/private" | grep .); then
+    outcome="left after the uninstall: $(echo $left)"
+  fi
+  report "$name (umask $mask)" "$outcome"
+}
+
+route "absolute prefix" 022 "" "%/usr" "usr"
+route "absolute prefix" 077 "" "%/usr" "usr"
+route "relative prefix" 077 "" "stage" "stage"
+route "relative prefix" 022 "" "./stage/local" "stage/local"
+route "absolute DESTDIR" 077 "%/root" /usr/local "root/usr/local"
+route "relative DESTDIR" 022 "stage-rel" /usr/local "stage-rel/usr/local"
+route "relative DESTDIR" 077 "stage-rel/" /opt/ssp "stage-rel/opt/ssp"
+route "both relative" 077 "dd" "prefix" "dd%/prefix"
+route "a prefix with a blank" 077 "" "%/with a blank" "with a blank"
+route "a 0700 folder on the way" 077 "" "%/private/p" "private/p"
+
+# A ';' is refused before anything is copied, and the folder is left as it was.
+refused() {
+  local name=$1 destdir=$2
+  local place="$work/refused-${name//[^a-zA-Z]/-}"
+  local prefix=${3//%/$place}
+  mkdir -p "$place"
+  local outcome=ok
+  if (cd "$place" && DESTDIR=$destdir timeout "$limit" \
+    cmake --install "$build" --prefix "$prefix" > "$place.log" 2>&1); then
+    outcome="installed"
+  elif ! tr -s ' \n' ' ' < "$place.log" | grep -q "a ';' in"; then
+    outcome="no message: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  elif left=$(find "$place" -mindepth 1 | grep .); then
+    outcome="refused, but left $(echo $left)"
+  fi
+  report "$name: refused" "$outcome"
+}
+refused "a ';' in the prefix" "" "%/a;b"
+refused "a ';' in DESTDIR" "x;y" /usr/local
+
+# A staged install beside a real one into the same prefix: the staged uninstall removes the staged
+# files only.
+staged() {
+  local place="$work/staged" outcome=ok
+  mkdir -p "$place"
+  (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$place/real" &&
+    DESTDIR=$place/stage timeout "$limit" cmake --install "$build" --prefix "$place/real" &&
+    DESTDIR=$place/stage timeout "$limit" cmake -DPREFIX="$place/real" \
+      -P "$build/uninstall.cmake") > "$place.log" 2>&1 || outcome="failed: $(tail -n 3 "$place.log")"
+  if [[ $outcome == ok ]]; then
+    if ! why=$(installed "$place/real"); then
+      outcome="the real install lost: $why"
+    elif [[ -e $place/stage ]]; then
+      outcome="left in the stage: $(find "$place/stage" | tr '\n' ' ')"
+    elif ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$place/real" \
+      -P "$build/uninstall.cmake" > "$place.log" 2>&1) || [[ -e $place/real ]]; then
+      outcome="the real uninstall: $(tail -n 3 "$place.log")"
+    fi
+  fi
+  report "staged beside real, staged uninstall first" "$outcome"
+}
+staged
+
+# Root and a user from one build folder the user owns, as `sudo cmake --install` and a user's
+# --prefix ~/.local: each uninstall removes its own install, in either order.
+if ((EUID == 0)) && id nobody > /dev/null 2>&1; then
+  as_user() { runuser -u nobody -- "$@"; }
+  both_orders() {
+    local first=$1
+    local outcome=ok users="$work/user-$first"
+    mkdir -p "$users" && chown nobody "$users" && chown -R nobody "$build"
+    local system="$work/system-$first"
+    local log="$work/both-$first.log"
+    {
+      if [[ $first == root ]]; then
+        timeout "$limit" cmake --install "$build" --prefix "$system" &&
+          as_user timeout "$limit" cmake --install "$build" --prefix "$users/.local"
+      else
+        as_user timeout "$limit" cmake --install "$build" --prefix "$users/.local" &&
+          timeout "$limit" cmake --install "$build" --prefix "$system"
+      fi
+    } > "$log" 2>&1 || outcome="install failed: $(tail -n 3 "$log" | tr '\n' ' ')"
+    if [[ $outcome == ok ]] && ! why=$(installed "$system") || ! why=$(installed "$users/.local"); then
+      outcome="${why:-$outcome}"
+    fi
+    if [[ $outcome == ok ]]; then
+      { as_user timeout "$limit" cmake -DPREFIX="$users/.local" -P "$build/uninstall.cmake" &&
+        timeout "$limit" cmake -DPREFIX="$system" -P "$build/uninstall.cmake"; } > "$log" 2>&1 ||
+        outcome="uninstall failed: $(tail -n 3 "$log" | tr '\n' ' ')"
+      [[ -e $system || -e $users/.local ]] && outcome="left: $(find "$system" "$users/.local" 2> /dev/null | tr '\n' ' ')"
+    fi
+    chown -R root "$build"
+    report "root and a user, $first first" "$outcome"
+  }
+  both_orders root
+  both_orders user
+fi
+
+if ((failures)); then
+  echo "$failures route(s) failed"
+  exit 1
+fi
+echo "every route: ok"
