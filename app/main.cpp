@@ -191,12 +191,14 @@ bool practise() {
 int main() {
   std::set_new_handler(onMemoryExhausted);  // first: the next line allocates the stream buffers
   std::ios::sync_with_stdio(false);         // only iostreams write to standard output here
-  StandardOutputBuffer standardOutput;
+  // Static, not on the stack: its buffer is large, and the program must run on a small stack.
+  static StandardOutputBuffer standardOutput;
   output = &standardOutput;
   std::cout.rdbuf(&standardOutput);
 
   const bool sorted = practise();
   closeOutput();
+  finishProgressLine();  // a blank a paused terminal could not take yet, now that the output is out
   // A list the check finds out of order fails the run, so that a script or a grader sees it.
   return sorted ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -2,9 +2,10 @@
 #include "progress_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -27,9 +28,23 @@ constexpr std::int64_t kStepsBetweenLooks = std::int64_t{1} << 20;
 // Below 10,000 hours, so that h:mm:ss stays within its field.
 constexpr std::int64_t kLongestSeconds = 10000 * 3600 - 1;
 
-// Every signal that ends or stops the program by default and that a person at the terminal (its
-// keys, kill, closing the window) or a limit (on processor time, on file size) sends.
-constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGXFSZ, SIGTSTP};
+// How long the blanking in a signal's handler waits for a terminal that cannot take it now
+// (paused by Ctrl-S, or slow) before it gives up: a signal that ends the run must end it at once.
+constexpr int kSignalBlankingWaitsMs = 250;
+
+// Every signal whose default action ends the program, besides the real-time ones (added at run
+// time, since their numbers are not constants), and SIGTSTP, which stops it.
+constexpr int kStandardSignals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#if defined(SIGSTKFLT)
+    SIGSTKFLT,
+#endif
+#if defined(SIGPWR)
+    SIGPWR,
+#endif
+    SIGTSTP,
+};
 // The ones the terminal sends for a key, which it echoes (as "^C") where the cursor is.
 bool echoedByTheTerminal(int signal) {
   return signal == SIGINT || signal == SIGQUIT || signal == SIGTSTP;
@@ -38,16 +53,18 @@ constexpr std::size_t kEchoColumns = 2;
 
 // Everything the line keeps between drawings. The signal handlers read `shown` and `terminal`:
 // both are set before the handlers are installed, `terminal` is closed only after they are
-// restored, and `shown` changes in between only with their signals held back.
+// restored, and `shown` changes in between only with their signals held back, or in a handler.
 struct ProgressLine {
-  int terminal = -1;  // standard error's terminal, opened anew so that writes to it never block
+  int terminal = -1;  // the controlling terminal, opened anew so that writes to it never block
   nanoseconds startedAt{};
   nanoseconds drawnAt{};
   bool drawnOnce = false;
   std::int64_t nextLookAt = 0;
   volatile std::sig_atomic_t shown = 0;  // columns the drawings may have left on the screen
-  struct sigaction previous[std::size(kSignals)] = {};
-  bool handled[std::size(kSignals)] = {};
+  struct sigaction previous[NSIG] = {};
+  bool handled[NSIG] = {};
+  stack_t previousStack = {};
+  bool ownStack = false;
 };
 
 ProgressLine line;
@@ -114,11 +131,14 @@ std::size_t drawableColumns(std::size_t width) {
   return std::min(width - 1, kWidestProgressLine);
 }
 
-// Whether the program may write on the terminal now: it is in the terminal's foreground, or the
-// terminal is not its controlling one (which has no foreground to ask about).
+// Whether the program may write on the terminal now: its process group is the terminal's
+// foreground. False when the terminal has gone (hung up) or is no longer the controlling one.
 bool inForeground() {
-  const pid_t foreground = tcgetpgrp(line.terminal);
-  return foreground == -1 || foreground == getpgrp();
+#if defined(PROGRESS_LINE_ALWAYS_IN_FOREGROUND)
+  return true;  // a test build: as if the foreground had moved just after the check
+#else
+  return tcgetpgrp(line.terminal) == getpgrp();
+#endif
 }
 
 // Writes what the terminal can take now, and never waits for it (the descriptor does not block).
@@ -128,18 +148,26 @@ std::size_t writeWithoutWaiting(const char* text, std::size_t length) {
   return wrote > 0 ? static_cast<std::size_t>(wrote) : 0;
 }
 
-// Writes all of `text`, waiting while the terminal cannot take it (paused by Ctrl-S, say): for a
-// blanking, which must reach the screen. Looks again every 20 ms; gives up only on an error.
-// Async-signal-safe.
-bool writeWaiting(const char* text, std::size_t length) {
-  constexpr timespec kLookAgainIn{0, 20'000'000};
+// Writes all of `text`, waiting while the terminal cannot take it (paused by Ctrl-S, say) for at
+// most `limitMs` milliseconds in all, or for as long as it takes where `limitMs` is negative.
+// Returns whether all of it was written. Async-signal-safe.
+bool writeWaiting(const char* text, std::size_t length, int limitMs) {
+  constexpr int kLookAgainMs = 10;
+  int waited = 0;
   while (length > 0) {
     const ssize_t wrote = write(line.terminal, text, length);
     if (wrote > 0) {
       text += wrote;
       length -= static_cast<std::size_t>(wrote);
     } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      nanosleep(&kLookAgainIn, nullptr);
+      if (limitMs >= 0 && waited >= limitMs) {
+        return false;
+      }
+      // A paused terminal reports no room until it is resumed; the wait is in slices, so that a
+      // bound is kept however the poll ends.
+      pollfd room{line.terminal, POLLOUT, 0};
+      poll(&room, 1, kLookAgainMs);
+      waited += kLookAgainMs;
     } else if (wrote == 0 || errno != EINTR) {
       return false;
     }
@@ -183,11 +211,16 @@ void draw(std::string_view text, std::size_t width) {
                                                  : DrawingWritten::kPart));
 }
 
-// Blanks the line where it is shown and may be written, `extra` columns further than drawn,
-// waiting for a paused terminal, and puts the cursor back where the line began. Async-signal-safe.
-void clearLine(std::size_t extra) {
-  if (line.shown <= 0 || !inForeground()) {
-    return;
+// Blanks the line where it is shown and may be written, `extra` columns further than drawn, waiting
+// for a terminal that cannot take it now as writeWaiting() does, and puts the cursor back at the
+// start of the row. Returns whether nothing of the line can be left on the screen.
+// Async-signal-safe.
+bool clearLine(std::size_t extra, int limitMs) {
+  if (line.shown <= 0) {
+    return true;
+  }
+  if (!inForeground()) {
+    return false;
   }
   const std::size_t width = terminalColumns();
   char out[kLongestWrite];
@@ -195,14 +228,16 @@ void clearLine(std::size_t extra) {
   appendBlanking(out, length, std::min(static_cast<std::size_t>(line.shown) + extra, width));
   // Anything of it beyond the width is gone (a terminal that clips) or on another row (one that
   // wraps its lines anew), where no blank in this row can reach.
-  if (writeWaiting(out, length)) {
-    line.shown = 0;
+  if (!writeWaiting(out, length, limitMs)) {
+    return false;
   }
+  line.shown = 0;
+  return true;
 }
 
 void onSignal(int signal) {
   const int savedErrno = errno;
-  clearLine(echoedByTheTerminal(signal) ? kEchoColumns : 0);
+  clearLine(echoedByTheTerminal(signal) ? kEchoColumns : 0, kSignalBlankingWaitsMs);
   // The default action, as if the handler had not been there: the program ends by the signal,
   // so that its parent sees how it ended, or stops for SIGTSTP until it is continued.
   struct sigaction original = {};
@@ -210,6 +245,7 @@ void onSignal(int signal) {
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
   sigaction(signal, &defaultAction, &original);
+  // A fault raised again here ends the program as the fault would have, core dump and all.
   sigset_t just;
   sigemptyset(&just);
   sigaddset(&just, signal);
@@ -227,8 +263,10 @@ void onSignal(int signal) {
 sigset_t heldWhileWriting() {
   sigset_t held;
   sigemptyset(&held);
-  for (const int signal : kSignals) {
-    sigaddset(&held, signal);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (line.handled[signal]) {
+      sigaddset(&held, signal);
+    }
   }
   sigaddset(&held, SIGTTOU);
   return held;
@@ -279,41 +317,58 @@ void followSort(std::int64_t stepsDone, std::int64_t stepsInAll) {
   line.drawnAt = now;
 }
 
-void handleSignals() {
-  for (std::size_t k = 0; k < std::size(kSignals); ++k) {
-    struct sigaction action = {};
-    action.sa_handler = onSignal;
-    action.sa_mask = heldWhileWriting();
-    action.sa_flags = SA_RESTART;
-    // A signal the program was started with ignored (as a shell does for a background job
-    // without job control) stays ignored.
-    if (sigaction(kSignals[k], nullptr, &line.previous[k]) == 0 &&
-        line.previous[k].sa_handler != SIG_IGN) {
-      line.handled[k] = sigaction(kSignals[k], &action, nullptr) == 0;
-    }
+// Where the handler runs: a stack of its own, so that a fault from a stack that has run out can
+// still blank the line.
+alignas(16) char signalStack[1 << 16];
+
+void installHandler(int signal) {
+  // A signal the program was started with ignored (as a shell does for a background job
+  // without job control) stays ignored.
+  if (sigaction(signal, nullptr, &line.previous[signal]) != 0 ||
+      line.previous[signal].sa_handler == SIG_IGN) {
+    return;
   }
+  struct sigaction action = {};
+  action.sa_handler = onSignal;
+  sigfillset(&action.sa_mask);  // every other handled signal waits; holding all is simplest
+  action.sa_flags = SA_RESTART | SA_ONSTACK;
+  line.handled[signal] = sigaction(signal, &action, nullptr) == 0;
 }
 
-bool mayWriteStandardError() {
-  const int flags = fcntl(STDERR_FILENO, F_GETFL);
-  return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
-}
-
-bool sameTerminal(int one, int other) {
-  struct stat first = {};
-  struct stat second = {};
-  return fstat(one, &first) == 0 && fstat(other, &second) == 0 && S_ISCHR(first.st_mode) &&
-         first.st_rdev == second.st_rdev && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+void handleSignals() {
+  stack_t own = {};
+  own.ss_sp = signalStack;
+  own.ss_size = sizeof signalStack;
+  line.ownStack = sigaltstack(&own, &line.previousStack) == 0;
+  for (const int signal : kStandardSignals) {
+    installHandler(signal);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
+    installHandler(signal);
+  }
 }
 
 void restoreSignals() {
-  for (std::size_t k = 0; k < std::size(kSignals); ++k) {
-    if (line.handled[k]) {
-      sigaction(kSignals[k], &line.previous[k], nullptr);
-      line.handled[k] = false;
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (line.handled[signal]) {
+      sigaction(signal, &line.previous[signal], nullptr);
+      line.handled[signal] = false;
     }
   }
+  if (line.ownStack) {
+    sigaltstack(&line.previousStack, nullptr);
+    line.ownStack = false;
+  }
+}
+
+// Whether a carriage return on the terminal returns to the start of the row: not where the
+// terminal's output modes turn it into a newline (OCRNL) or drop it (ONLRET).
+bool returnsToTheRowsStart(int terminal) {
+  termios modes{};
+  if (tcgetattr(terminal, &modes) != 0) {
+    return false;
+  }
+  return (modes.c_oflag & OPOST) == 0 || (modes.c_oflag & (OCRNL | ONLRET)) == 0;
 }
 
 }  // namespace
@@ -370,17 +425,20 @@ ProgressText progressText(std::int64_t stepsDone, std::int64_t stepsInAll, nanos
 }
 
 AfterPass startProgressLine() {
-  if (isatty(STDERR_FILENO) == 0 || !mayWriteStandardError()) {
+  // Standard error must be the controlling terminal, which tcgetpgrp() answers only for that one.
+  if (isatty(STDERR_FILENO) == 0 || tcgetpgrp(STDERR_FILENO) < 0 ||
+      (fcntl(STDERR_FILENO, F_GETFL) & O_ACCMODE) == O_RDONLY) {
     return nullptr;
   }
   // A description of its own, so that a drawing can be skipped instead of waited for without
-  // changing how standard error behaves for anything else that shares it. Where there is none to
-  // be had (no /proc), or what opens is not standard error's own terminal, no line is drawn.
-  line.terminal = open("/proc/self/fd/2", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  // changing how standard error behaves for anything else that shares it (its O_NONBLOCK flag is
+  // the shell's too). /dev/tty opens the controlling terminal whoever owns its device file, as
+  // after `su` in another user's terminal.
+  line.terminal = open("/dev/tty", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (line.terminal < 0) {
     return nullptr;
   }
-  if (!sameTerminal(line.terminal, STDERR_FILENO)) {
+  if (!returnsToTheRowsStart(line.terminal)) {
     close(line.terminal);
     line.terminal = -1;
     return nullptr;
@@ -393,15 +451,45 @@ AfterPass startProgressLine() {
   return followSort;
 }
 
-void endProgressLine() {
-  if (line.terminal < 0) {
-    return;
-  }
+namespace {
+
+void closeProgressLine() {
   {
     const SignalsHeldBack held;
-    clearLine(0);
     restoreSignals();
   }
   close(line.terminal);
   line.terminal = -1;
+}
+
+}  // namespace
+
+void endProgressLine() {
+  if (line.terminal < 0) {
+    return;
+  }
+  bool blanked = false;
+  {
+    const SignalsHeldBack held;
+    blanked = clearLine(0, 0);
+  }
+  // Where the terminal cannot take the blank now, it is written by finishProgressLine(), and the
+  // handlers stay until then, so that a signal meanwhile still blanks the line.
+  if (blanked || line.shown <= 0) {
+    closeProgressLine();
+  }
+}
+
+void finishProgressLine() {
+  if (line.terminal < 0) {
+    return;
+  }
+  // Signals are not held here: a wait for a paused terminal must not keep them from ending the
+  // run. A handler that blanks meanwhile only writes the same blank.
+  while (!clearLine(0, 100)) {
+    if (!inForeground()) {
+      break;  // never from the background, over the shell's prompt
+    }
+  }
+  closeProgressLine();
 }

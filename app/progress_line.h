@@ -11,31 +11,43 @@
 #include "counted_sort.h"
 
 // Starts the clock for a sort about to begin. Returns what to hand the sort as its AfterPass, or
-// null when standard error is not a terminal open for writing (or the system gives no second,
-// non-blocking description of that same terminal): then nothing is ever written.
+// null when no line can be drawn: standard error is not the program's controlling terminal (a
+// terminal of another session, or none), is open only for reading, the controlling terminal
+// cannot be opened anew as /dev/tty, or its output modes turn a carriage return into something
+// else (OCRNL, ONLRET). Then nothing is ever written.
 //
 // Once the sort has run for a second of processor time, the line shows the share of the inner
-// steps done, the time the sort has run and about how long is left, redrawn in place a few times
-// a second. It is drawn only while the program is in its terminal's foreground (a terminal that
-// is not the controlling one is always drawn on), with nothing but printable text, blanks and
-// carriage returns, never wider than one column less than the terminal nor than
-// kWidestProgressLine. A drawing never waits for a terminal that cannot take it now (paused by
-// Ctrl-S): it is skipped. Its writes cannot stop the program by SIGTTOU. A sort that ends sooner
-// writes nothing at all.
+// steps done, the time the sort has run and about how long is left, redrawn a few times a second
+// from the first column of the cursor's row (so text someone else left on that row is written
+// over, and blanked at the end). It is drawn only while the program's process group is the
+// terminal's foreground, with nothing but printable text, blanks and carriage returns, never wider
+// than one column less than the terminal nor than kWidestProgressLine. A drawing never waits for a
+// terminal that cannot take it now (paused by Ctrl-S): it is skipped. Its writes cannot stop the
+// program by SIGTTOU. A sort that ends sooner writes nothing at all. Another program writing to
+// the same terminal meanwhile (a filter's own output, say) may find a drawing within its text.
 //
-// While the line can be drawn, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU and SIGXFSZ blank it and
-// then end the program by the same signal; SIGTSTP blanks it and stops the program, and the line
-// comes back at the next drawing once it is continued. For the signals of keys (Ctrl-C, Ctrl-\,
-// Ctrl-Z) the blanking also covers the terminal's echo of the key after the line. A blanking
-// waits for a paused terminal, so that it always reaches the screen. Signals that were ignored
-// when the sort began stay ignored.
+// While the line can be drawn, every signal whose default action ends the program (SIGINT,
+// SIGTERM, SIGHUP, SIGUSR1, SIGALRM, the real-time signals, ...) blanks it and then ends the
+// program by the same signal; a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
+// is raised again with its default action, so the exit status and any core dump stay what they
+// were. SIGTSTP blanks it and stops the program, and the line comes back at the next drawing once
+// it is continued. For the signals of keys (Ctrl-C, Ctrl-\, Ctrl-Z) the blanking also covers the
+// terminal's echo of the key after the line. A signal's blanking waits at most a quarter of a
+// second for a paused or slow terminal, and then gives up, so that the signal takes effect at
+// once. Signals that were ignored when the sort began stay ignored. SIGKILL cannot be caught, so
+// an end by it (also a CPU limit whose soft and hard limits are equal) leaves the line.
 AfterPass startProgressLine();
 
-// Blanks the line if one is shown (waiting for a paused terminal), leaving the cursor where it was
-// before the sort began, and gives the signals back their earlier actions. What the terminal
-// itself moved meanwhile (a row scrolled by a typed Enter, a line wrapped anew when the window
-// narrowed) is beyond the reach of a blank and stays.
+// Blanks the line if one is shown, without waiting. Where the terminal cannot take the blank now
+// (paused), finishProgressLine() writes it, and until then signals still blank the line.
 void endProgressLine();
+
+// Writes a blank that endProgressLine() could not, waiting as long as the terminal is paused (but
+// never from the background), and gives the signals back their earlier actions. For the end of
+// the run, after standard output is complete. The cursor is left at the start of the row. What
+// the terminal itself moved meanwhile (a row scrolled by a typed Enter, a line wrapped anew when
+// the window narrowed) is beyond the reach of a blank and stays.
+void finishProgressLine();
 
 // The widest a drawing ever is, so that narrowing a window seldom re-wraps an old one.
 inline constexpr std::size_t kWidestProgressLine = 40;

@@ -71,8 +71,9 @@ void printArrThrough(std::span<char> line, const int arr[], int N) {
 }
 
 void printArr(const int arr[], int N) {
-  // Formatted in a local buffer: a list line can hold millions of numbers, and a stream
-  // insertion for every number and separator costs far more than formatting them in place.
-  std::array<char, 4096> line;
+  // Formatted in a buffer: a list line can hold millions of numbers, and a stream insertion for
+  // every number and separator costs far more than formatting them in place. Static, so that the
+  // program runs on as small a stack as any; the routines are single-threaded.
+  static std::array<char, 4096> line;
   printArrThrough(line, arr, N);
 }

@@ -3,6 +3,8 @@
 // seeded with the clock; glibc's rand() is deterministic per seed, so for every second the run
 // can have read, the test builds the whole output the run must then have written.
 #include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -387,6 +389,18 @@ TEST(PracticeRunTest, AFailedCloseOfTheOutputEndsTheRunWithItsReason) {
   expectOutputPredicted(run, 9);
 }
 
+// The program runs on a small stack, as small as a trivial program of the C++ library's streams
+// needs: nothing large lives in a frame.
+TEST(PracticeRunTest, RunsOnASmallStack) {
+  if (kUnderASanitizerThatReservesMemory || programRunsUnderAnEmulator()) {
+    GTEST_SKIP() << "the limit would fall on the sanitizer's or the emulator's own stack";
+  }
+  RunOptions options;
+  options.stackLimit = 64 * 1024;
+  const ProgramRun run = runProgram(kProgram, "5000\n", options);
+  expectPredicted(run, 5000);
+}
+
 // A list size whose sort takes about `seconds` of processor time on this build and machine: the
 // scalar loop, the sanitizers and an emulator each make the sort many times slower. Worked out
 // from a run of 50,000, since the time grows with N²; processor time, as the progress line
@@ -552,9 +566,10 @@ TEST(ProgressLineTest, FollowsALongSortAndLeavesTheScreenAsItWas) {
 // all is drawn.
 TEST(ProgressLineTest, NeverWrapsOnANarrowTerminal) {
   const int N = sortTaking(2.5);
-  for (const unsigned short columns : {1, 6, 20, 80}) {
+  for (const unsigned short columns : {1, 3, 4, 6, 20, 80}) {
     SCOPED_TRACE(testing::Message() << columns << " columns");
     TerminalOptions terminal;
+    terminal.controlling = true;
     terminal.columns = columns;
     TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
     const ProgramRun run = job.finish(kRunsWithin);
@@ -568,10 +583,66 @@ TEST(ProgressLineTest, NeverWrapsOnANarrowTerminal) {
 TEST(ProgressLineTest, WritesNothingOffATerminalOrForAShortSort) {
   expectPredicted(runProgram(kProgram, std::to_string(longSort()) + "\n"), longSort());
 
-  TerminalRun job(kProgram, "2000\n", {});
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  TerminalRun job(kProgram, "2000\n", terminal);
   const ProgramRun run = job.finish(kRunsWithin);
   EXPECT_EQ(run.err, "");
   expectPredicted(run, 2000);
+}
+
+// Standard error on a terminal that is not the program's controlling one gets no line: another
+// terminal, whose shell may sit at its prompt, or a terminal in a session with none (`setsid`).
+// So do terminals whose output modes do not return to the start of the row on a carriage return.
+TEST(ProgressLineTest, NoLineButOnTheProgramsOwnTerminal) {
+  struct Case {
+    std::string name;
+    TerminalOptions terminal;
+  };
+  std::vector<Case> cases(5);
+  cases[0].name = "a terminal of the test's own session";
+  cases[1].name = "a session with no controlling terminal";
+  cases[1].terminal.newSession = true;
+  cases[2].name = "another terminal than the controlling one, which has the job in front";
+  cases[2].terminal.controlling = true;
+  cases[2].terminal.errorOnAnotherTerminal = true;
+  cases[3].name = "carriage returns made newlines (stty ocrnl)";
+  cases[3].terminal.controlling = true;
+  cases[3].terminal.outputModes = OPOST | OCRNL;
+  cases[4].name = "carriage returns not output (stty onlret)";
+  cases[4].terminal.controlling = true;
+  cases[4].terminal.outputModes = OPOST | ONLRET;
+  const int N = sortTaking(2.5);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TerminalRun job(kProgram, std::to_string(N) + "\n", c.terminal);
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(job.otherTerminalReceived(), "");
+    EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+    expectOutputPredicted(run, N);
+  }
+}
+
+// After `su` in another user's terminal, the program's own user may not open the terminal's
+// device by its name; the line is drawn all the same.
+TEST(ProgressLineTest, ALineAlsoOnATerminalTheUserMayNotOpenByName) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "needs root, to run the program as another user on root's terminal";
+  }
+  if (!runsAsNobody(kProgram)) {
+    GTEST_SKIP() << "the user nobody may not run " << kProgram;
+  }
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  terminal.asAnotherUser = true;
+  const int N = sortTaking(2.5);
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  expectOutputPredicted(run, N);
+  EXPECT_TRUE(hasADrawing(run.err)) << testing::PrintToString(run.err);
+  expectTidyTerminal(run.err, 80);
 }
 
 // A job in the background of its terminal, with `stty tostop` set, would be stopped by the first
@@ -588,8 +659,11 @@ TEST(ProgressLineTest, ABackgroundJobDrawsNothing) {
 }
 
 // Ended by a signal once a line is drawn, the program blanks the line and ends by that signal.
+// Of every kind: the keys' and the session's, limits, a user's own, a timer, faults (raised again
+// with their default action) and a real-time signal.
 TEST(ProgressLineTest, ASignalThatEndsTheRunClearsTheLineFirst) {
-  for (const int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGXFSZ}) {
+  for (const int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGXFSZ, SIGUSR1, SIGALRM,
+                           SIGSEGV, SIGABRT, SIGRTMIN + 2}) {
     SCOPED_TRACE(strsignal(number));
     TerminalOptions terminal;
     terminal.controlling = true;
@@ -738,6 +812,8 @@ TEST(ProgressLineTest, APausedTerminalDoesNotHoldUpTheSortAndIsBlankedOnceResume
   job.type("\x13");
   // Long enough for the rest of the sort, which had run about a second of its 2.5.
   std::this_thread::sleep_for(5s);
+  // The results are out while the terminal is still paused: only the blank waits for it.
+  const std::string outputWhilePaused = job.outputSoFar();
   job.type("\x11");
   const auto resumedAt = std::chrono::steady_clock::now();
   const ProgramRun run = job.finish(kRunsWithin);
@@ -746,6 +822,59 @@ TEST(ProgressLineTest, APausedTerminalDoesNotHoldUpTheSortAndIsBlankedOnceResume
   expectTidyTerminal(run.err, 80);
   // Had a drawing waited for the terminal, the sort would have stood still until now.
   EXPECT_LT(std::chrono::duration<double>(job.endedAt() - resumedAt).count(), 1.0);
+  EXPECT_EQ(outputWhilePaused, run.out);
+}
+
+// A signal that ends the run ends it at once, whatever the terminal: its blanking gives up on a
+// paused terminal after a moment instead of waiting for Ctrl-Q.
+TEST(ProgressLineTest, AKillThroughAPausedTerminalEndsTheRunAtOnce) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  TerminalRun job(kProgram, std::to_string(longSort()) + "\n", terminal);
+  ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+  job.type("\x13");
+  std::this_thread::sleep_for(300ms);
+  const auto signalledAt = std::chrono::steady_clock::now();
+  job.signal(SIGTERM);
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGTERM)
+      << "wait status " << run.waitStatus;
+  EXPECT_LT(std::chrono::duration<double>(job.endedAt() - signalledAt).count(), 1.0);
+}
+
+// Moved to the background while its line is shown (as by Ctrl-Z and `bg`), the program writes
+// nothing more on the terminal, not even its final blank, which would land on the shell's prompt.
+TEST(ProgressLineTest, NothingIsWrittenOnceTheJobIsInTheBackground) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  const int N = sortTaking(3.0);
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+  ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+  job.moveToBackground();
+  // A drawing already past its check of the foreground may still land.
+  job.readUntil([](const std::string&) { return false; }, 500ms);
+  const std::size_t movedAt = job.received().size();
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  expectOutputPredicted(run, N);
+  EXPECT_EQ(run.err.substr(movedAt), "");
+}
+
+// Every write of the line holds SIGTTOU: a write made just after the program left the foreground
+// (here every write, by a build whose foreground check always passes) lands, instead of stopping
+// the sort under `stty tostop`.
+TEST(ProgressLineTest, AWriteFromTheBackgroundNeverStopsTheRun) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  terminal.background = true;
+  terminal.stopOnOutput = true;
+  const int N = sortTaking(2.5);
+  TerminalRun job(ALWAYS_FOREGROUND_PROGRAM, std::to_string(N) + "\n", terminal);
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_FALSE(WIFSTOPPED(run.waitStatus)) << "stopped by signal " << WSTOPSIG(run.waitStatus);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  EXPECT_TRUE(hasADrawing(run.err)) << testing::PrintToString(run.err);
+  expectOutputPredicted(run, N);
 }
 
 // A run whose output is lost before its sort never sorts: on a terminal, a sort this long would

@@ -34,6 +34,10 @@ TEST(ProgressTextTest, TakesTheLongestFormThatFits) {
       {1, 3, 2h + 5min + 7s, 79, "Sorting: 33%, 4:10:14 left"},  // 43 columns in full
       {1, 3, 2h + 5min + 7s, 5, "33%"},
       {99, 100, 3599s, 79, "Sorting: 99%, 59:59 elapsed, 0:36 left"},
+      // Seconds and minutes with a single digit take a leading zero.
+      {46, 100, 9s, 79, "Sorting: 46%, 0:09 elapsed, 0:10 left"},
+      {50, 100, 69s, 79, "Sorting: 50%, 1:09 elapsed, 1:09 left"},
+      {50, 100, 3609s, 79, "Sorting: 50%, 1:00:09 left"},
       // The first pass of the largest list after hours: the time left is held below 10,000 hours.
       {kLargestN - 1, kLargestSteps, 3h, 79, "Sorting: 0%, 9999:59:59 left"},
       // One step of as many after 10 s, where the estimate is far beyond any integer.

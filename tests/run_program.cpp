@@ -2,8 +2,10 @@
 #include "run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -14,6 +16,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -186,6 +189,18 @@ std::string readUntilClosed(int fd) {
   return received;
 }
 
+// The user and group ids of `nobody`, looked up before fork.
+struct OtherUser {
+  uid_t uid = 0;
+  gid_t gid = 0;
+};
+
+OtherUser nobody() {
+  const passwd* entry = getpwnam("nobody");
+  check(entry != nullptr, "look up the user nobody");
+  return {entry->pw_uid, entry->pw_gid};
+}
+
 // Waits for the child, with its processor time.
 void reap(pid_t child, ProgramRun& run) {
   rusage usage{};
@@ -199,6 +214,27 @@ void reap(pid_t child, ProgramRun& run) {
 
 bool programRunsUnderAnEmulator() {
   return kHasLauncher;
+}
+
+bool runsAsNobody(const std::string& path) {
+  const OtherUser other = nobody();
+  const std::vector<const char*> command = commandFor(path);
+  const pid_t child = fork();
+  check(child >= 0, "fork");
+  if (child == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(other.gid) != 0 || setuid(other.uid) != 0) {
+      _exit(1);
+    }
+    for (const char* word : command) {
+      if (word != nullptr && word == command.front() && access(word, X_OK) != 0) {
+        _exit(1);
+      }
+    }
+    _exit(access(path.c_str(), R_OK | X_OK) == 0 ? 0 : 1);
+  }
+  int status = 0;
+  check(waitpid(child, &status, 0) == child, "wait for the check");
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 ProgramRun runProgram(const std::string& path, const std::string& input,
@@ -266,6 +302,9 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
     limitOutput(options.outputLimit);
     if (options.memoryLimit != 0) {
       setLimit(options.memoryResource, options.memoryLimit);
+    }
+    if (options.stackLimit != 0) {
+      setLimit(RLIMIT_STACK, options.stackLimit);
     }
     execute(command, environment);
   }
@@ -351,9 +390,15 @@ struct JobReport {
 // (the system discards a stop for an orphaned group), and reports every change of the job's
 // state until it has ended. With `terminal` open, it also hands the terminal's foreground back
 // and forth between its own group and the job's all the while, as a busy shell might.
-[[noreturn]] void superviseJob(pid_t program, int reports, int terminal) {
+volatile std::sig_atomic_t takeTheForeground = 0;
+
+void onTakeTheForeground(int) {
+  takeTheForeground = 1;
+}
+
+[[noreturn]] void superviseJob(pid_t program, int reports, int terminal, int controlling) {
   for (int fd = 0; fd < 1024; ++fd) {
-    if (fd != reports && fd != terminal) {
+    if (fd != reports && fd != terminal && fd != controlling) {
       close(fd);
     }
   }
@@ -364,8 +409,18 @@ struct JobReport {
     _exit(1);
   }
   signal(SIGTTOU, SIG_IGN);  // taking the foreground back from the background
+  // SIGUSR1 from the test: take the foreground (TerminalRun::moveToBackground). Without
+  // SA_RESTART, so that it ends a wait for the job.
+  struct sigaction take = {};
+  take.sa_handler = onTakeTheForeground;
+  sigemptyset(&take.sa_mask);
+  sigaction(SIGUSR1, &take, nullptr);
   bool jobInFront = true;
   for (;;) {
+    if (takeTheForeground != 0 && controlling >= 0) {
+      tcsetpgrp(controlling, getpgrp());
+      takeTheForeground = 0;
+    }
     int options = WUNTRACED | WCONTINUED;
     if (terminal >= 0) {
       jobInFront = !jobInFront;
@@ -373,8 +428,10 @@ struct JobReport {
       options |= WNOHANG;
     }
     const pid_t changed = wait4(program, &report.waitStatus, options, &report.usage);
-    if (changed == 0) {
-      usleep(100);
+    if (changed == 0 || (changed < 0 && errno == EINTR)) {
+      if (changed == 0) {
+        usleep(100);
+      }
       continue;
     }
     if (changed != program) {
@@ -407,6 +464,7 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
   if (options.stopOnOutput) {
     modes.c_lflag |= TOSTOP;
   }
+  modes.c_oflag |= options.outputModes;
   check(tcsetattr(program, TCSANOW, &modes) == 0, "set the terminal's modes");
   int reports[2];
   int go[2];
@@ -414,6 +472,15 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
 
   const std::vector<const char*> command = commandFor(path);
   const std::string terminalName = ptsname(terminal_);
+  int otherSide = -1;  // the other terminal's side that the program holds
+  if (options.errorOnAnotherTerminal) {
+    check(openpty(&otherTerminal_, &otherSide, nullptr, nullptr, &size) == 0,
+          "open another pseudo-terminal");
+    fcntl(otherTerminal_, F_SETFD, FD_CLOEXEC);
+    fcntl(otherTerminal_, F_SETFL, O_NONBLOCK);
+    fcntl(otherSide, F_SETFD, FD_CLOEXEC);
+  }
+  const OtherUser other = options.asAnotherUser ? nobody() : OtherUser{};
   run_.startedBefore = std::time(nullptr);
   shell_ = fork();
   check(shell_ >= 0, "fork");
@@ -430,10 +497,12 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
       // The job, in a process group of its own; it starts once the shell has given it the
       // foreground (or not).
       char started = 0;
-      if ((options.controlling && setpgid(0, 0) != 0) || read(go[0], &started, 1) != 1) {
+      if ((options.controlling && setpgid(0, 0) != 0) ||
+          (!options.controlling && options.newSession && setsid() < 0) ||
+          read(go[0], &started, 1) != 1) {
         setupFailed();
       }
-      int errorSide = program;
+      int errorSide = options.errorOnAnotherTerminal ? otherSide : program;
       if (options.errorReadOnly) {
         errorSide = open(terminalName.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
         if (errorSide < 0) {
@@ -445,6 +514,10 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
         ::signal(number, SIG_IGN);
       }
       limitOutput(options.outputLimit);
+      if (options.asAnotherUser &&
+          (setgroups(0, nullptr) != 0 || setgid(other.gid) != 0 || setuid(other.uid) != 0)) {
+        setupFailed();
+      }
       execute(command);
     }
     if (options.controlling) {
@@ -456,9 +529,13 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
     if (write(go[1], "", 1) != 1) {
       setupFailed();
     }
-    superviseJob(job, reports[1], options.controlling && options.moveForeground ? program : -1);
+    superviseJob(job, reports[1], options.controlling && options.moveForeground ? program : -1,
+                 options.controlling ? program : -1);
   }
   close(program);
+  if (otherSide >= 0) {
+    close(otherSide);
+  }
   close(go[0]);
   close(go[1]);
   close(reports[1]);
@@ -473,7 +550,7 @@ TerminalRun::~TerminalRun() {
     kill(program_, SIGKILL);
   }
   waitpid(shell_, nullptr, 0);
-  for (const int fd : {terminal_, input_, output_, reports_}) {
+  for (const int fd : {terminal_, otherTerminal_, input_, output_, reports_}) {
     if (fd >= 0) {
       close(fd);
     }
@@ -555,6 +632,29 @@ bool TerminalRun::waitUntilStopped(std::chrono::milliseconds limit) {
     readFor(std::chrono::milliseconds(20));
   }
   return false;
+}
+
+std::string TerminalRun::otherTerminalReceived() {
+  char buffer[4096];
+  for (ssize_t got;
+       otherTerminal_ >= 0 && (got = read(otherTerminal_, buffer, sizeof buffer)) > 0;) {
+    otherReceived_.append(buffer, static_cast<std::size_t>(got));
+  }
+  return otherReceived_;
+}
+
+void TerminalRun::moveToBackground() {
+  kill(shell_, SIGUSR1);
+}
+
+std::string TerminalRun::outputSoFar() const {
+  std::string contents;
+  char buffer[65536];
+  off_t at = 0;
+  for (ssize_t got; (got = pread(output_, buffer, sizeof buffer, at)) > 0; at += got) {
+    contents.append(buffer, static_cast<std::size_t>(got));
+  }
+  return contents;
 }
 
 ProgramRun TerminalRun::finish(std::chrono::milliseconds limit) {

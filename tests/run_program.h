@@ -6,6 +6,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -28,6 +29,7 @@ struct RunOptions {
   std::uint64_t memoryLimit = 0;
   // A shared object loaded into the program before every other, or empty for none.
   std::string preload;
+  std::uint64_t stackLimit = 0;  // RLIMIT_STACK in bytes, 0 for the one this process has
 };
 
 struct ProgramRun {
@@ -42,6 +44,9 @@ struct ProgramRun {
 
 // Whether the build starts the program through an emulator (a cross build run under qemu-user).
 bool programRunsUnderAnEmulator();
+
+// Whether the user `nobody` may run `path` (and the emulator, where there is one). Needs root.
+bool runsAsNobody(const std::string& path);
 
 // Runs `path` with `input` as the whole of its standard input.
 ProgramRun runProgram(const std::string& path, const std::string& input,
@@ -64,6 +69,16 @@ struct TerminalOptions {
   bool moveForeground = false;
   bool errorReadOnly = false;  // standard error opened on the terminal for reading only
   std::vector<int> ignored;    // signals the job starts with ignored, as a shell may leave them
+  // Without `controlling`: the job in a session of its own, with no controlling terminal at all
+  // (as after `setsid`), instead of in the test's session.
+  bool newSession = false;
+  // The job run as the user `nobody`, on a terminal that root owns: one it may not open anew by
+  // its name, as after `su` in another user's terminal. Needs root.
+  bool asAnotherUser = false;
+  tcflag_t outputModes = 0;  // added to the terminal's output modes (OCRNL, say)
+  // With `controlling`: standard error on another terminal, as after `2>/dev/pts/N`; the terminal
+  // read as received() is then only the program's controlling one.
+  bool errorOnAnotherTerminal = false;
 };
 
 // The program with `input` as its standard input, standard output captured, and standard error
@@ -92,6 +107,16 @@ class TerminalRun {
   // Reads the terminal until the program has stopped; false if it ended or `limit` passed first.
   bool waitUntilStopped(std::chrono::milliseconds limit);
 
+  // With `controlling`: the shell takes the terminal's foreground from the job, as `bg` after a
+  // stop would leave it. Returns at once; the move follows within moments.
+  void moveToBackground();
+
+  // What the program has written to standard output so far.
+  std::string outputSoFar() const;
+
+  // With `errorOnAnotherTerminal`: what that terminal has received so far.
+  std::string otherTerminalReceived();
+
   // Reads the terminal until the program has ended and returns the run. A program that has not
   // ended within `limit` is killed; one that stops is killed too, and the run shows how it
   // stopped.
@@ -113,11 +138,13 @@ class TerminalRun {
   pid_t program_ = -1;  // the job
   int reports_ = -1;
   int terminal_ = -1;
+  int otherTerminal_ = -1;
   int input_ = -1;
   int output_ = -1;
   bool ended_ = false;
   bool terminalClosed_ = false;
   ProgramRun run_;
+  std::string otherReceived_;
   std::chrono::steady_clock::time_point endedAt_;
 };
 
