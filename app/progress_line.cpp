@@ -322,10 +322,12 @@ void followSort(std::int64_t stepsDone, std::int64_t stepsInAll) {
 alignas(16) char signalStack[1 << 16];
 
 void installHandler(int signal) {
-  // A signal the program was started with ignored (as a shell does for a background job
-  // without job control) stays ignored.
+  // Only a signal left to its default action: one the program was started with ignored (as a
+  // shell does for a background job without job control) stays ignored, and one the runtime
+  // handles (a sanitizer's fault handler, say) stays its.
   if (sigaction(signal, nullptr, &line.previous[signal]) != 0 ||
-      line.previous[signal].sa_handler == SIG_IGN) {
+      (line.previous[signal].sa_flags & SA_SIGINFO) != 0 ||
+      line.previous[signal].sa_handler != SIG_DFL) {
     return;
   }
   struct sigaction action = {};

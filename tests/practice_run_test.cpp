@@ -665,6 +665,9 @@ TEST(ProgressLineTest, ASignalThatEndsTheRunClearsTheLineFirst) {
   for (const int number : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXCPU, SIGXFSZ, SIGUSR1, SIGALRM,
                            SIGSEGV, SIGABRT, SIGRTMIN + 2}) {
     SCOPED_TRACE(strsignal(number));
+    if (kUnderASanitizerThatReservesMemory && (number == SIGSEGV || number == SIGABRT)) {
+      continue;  // the sanitizer's own handler reports the fault and ends the run its way
+    }
     TerminalOptions terminal;
     terminal.controlling = true;
     TerminalRun job(kProgram, std::to_string(longSort()) + "\n", terminal);
