@@ -486,11 +486,17 @@ void finishProgressLine() {
   if (line.terminal < 0) {
     return;
   }
-  // Signals are not held here: a wait for a paused terminal must not keep them from ending the
-  // run. A handler that blanks meanwhile only writes the same blank.
-  while (!clearLine(0, 100)) {
-    if (!inForeground()) {
-      break;  // never from the background, over the shell's prompt
+  // Signals are held for one short try at a time, with SIGTTOU: a write made just after the
+  // program left the foreground must not stop it, and a wait for a paused terminal must not keep
+  // a signal from ending the run for longer than a try.
+  for (;;) {
+    bool over = false;
+    {
+      const SignalsHeldBack held;
+      over = clearLine(0, 100) || !inForeground();  // never from the background
+    }
+    if (over) {
+      break;
     }
   }
   closeProgressLine();

@@ -865,19 +865,29 @@ TEST(ProgressLineTest, NothingIsWrittenOnceTheJobIsInTheBackground) {
 
 // Every write of the line holds SIGTTOU: a write made just after the program left the foreground
 // (here every write, by a build whose foreground check always passes) lands, instead of stopping
-// the sort under `stty tostop`.
+// the sort under `stty tostop`: the drawings, and the final blank, also when a paused terminal
+// left it to be written after the results.
 TEST(ProgressLineTest, AWriteFromTheBackgroundNeverStopsTheRun) {
-  TerminalOptions terminal;
-  terminal.controlling = true;
-  terminal.background = true;
-  terminal.stopOnOutput = true;
-  const int N = sortTaking(2.5);
-  TerminalRun job(ALWAYS_FOREGROUND_PROGRAM, std::to_string(N) + "\n", terminal);
-  const ProgramRun run = job.finish(kRunsWithin);
-  EXPECT_FALSE(WIFSTOPPED(run.waitStatus)) << "stopped by signal " << WSTOPSIG(run.waitStatus);
-  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
-  EXPECT_TRUE(hasADrawing(run.err)) << testing::PrintToString(run.err);
-  expectOutputPredicted(run, N);
+  for (const bool pausedAtTheEnd : {false, true}) {
+    SCOPED_TRACE(pausedAtTheEnd ? "the terminal paused at the end" : "the terminal running");
+    TerminalOptions terminal;
+    terminal.controlling = true;
+    terminal.background = true;
+    terminal.stopOnOutput = true;
+    const int N = sortTaking(2.5);
+    TerminalRun job(ALWAYS_FOREGROUND_PROGRAM, std::to_string(N) + "\n", terminal);
+    if (pausedAtTheEnd) {
+      ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+      job.type("\x13");
+      std::this_thread::sleep_for(5s);  // past the end of the sort and the results
+      job.type("\x11");
+    }
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_FALSE(WIFSTOPPED(run.waitStatus)) << "stopped by signal " << WSTOPSIG(run.waitStatus);
+    EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+    EXPECT_TRUE(hasADrawing(run.err)) << testing::PrintToString(run.err);
+    expectOutputPredicted(run, N);
+  }
 }
 
 // A run whose output is lost before its sort never sorts: on a terminal, a sort this long would
