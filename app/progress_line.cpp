@@ -2,7 +2,6 @@
 #include "progress_line.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -153,7 +152,7 @@ std::size_t writeWithoutWaiting(const char* text, std::size_t length) {
 // Returns whether all of it was written. Async-signal-safe.
 bool writeWaiting(const char* text, std::size_t length, int limitMs) {
   constexpr int kLookAgainMs = 10;
-  int waited = 0;
+  int waited = 0;  // roughly: the sleeps alone
   while (length > 0) {
     const ssize_t wrote = write(line.terminal, text, length);
     if (wrote > 0) {
@@ -163,10 +162,9 @@ bool writeWaiting(const char* text, std::size_t length, int limitMs) {
       if (limitMs >= 0 && waited >= limitMs) {
         return false;
       }
-      // A paused terminal reports no room until it is resumed; the wait is in slices, so that a
-      // bound is kept however the poll ends.
-      pollfd room{line.terminal, POLLOUT, 0};
-      poll(&room, 1, kLookAgainMs);
+      // In slices, so that the bound holds however a sleep ends.
+      constexpr timespec kSlice{0, kLookAgainMs * 1'000'000};
+      nanosleep(&kSlice, nullptr);
       waited += kLookAgainMs;
     } else if (wrote == 0 || errno != EINTR) {
       return false;

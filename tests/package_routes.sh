@@ -5,6 +5,7 @@
 # under umask 022, 002 and 077, stamped with one SOURCE_DATE_EPOCH. Every package made must be
 # the deb target's under 022, byte for byte, with every folder 0755; a route that cannot make it so
 # must refuse and name the deb target. Prints the matrix of hashes; exits 1 if any cell is wrong.
+# Leaves the folder with the deb target's package.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-1700000000}
@@ -48,5 +49,9 @@ for mask in 022 002 077; do
     printf '%-8s %-8s %s\n' "$mask" "$route" "$result"
   done
 done
+# The folder is left with the deb target's package, as the package workflow leaves it.
+rm -f "$build"/*.deb
+(cd "$build" && umask 022 && timeout "$limit" cmake --build . --target deb) > "$work/log" 2>&1 ||
+  { echo "the deb target failed at the end: $(tail -n 3 "$work/log")"; failures=$((failures + 1)); }
 ((failures == 0)) || { echo "$failures cell(s) wrong"; exit 1; }
 echo "every package route: ok"
