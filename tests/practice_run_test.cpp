@@ -803,6 +803,20 @@ TEST(ProgressLineTest, AStopClearsTheLineAndDoesNotCountAsSorting) {
   EXPECT_LT(drawing.elapsedSeconds, 5);
 }
 
+// Whether the job's standard output ends with the results block within `limit`.
+bool resultsWrittenWithin(TerminalRun& job, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string out = job.outputSoFar();
+    const std::size_t swaps = out.rfind("Number of swaps = ");
+    if (swaps != std::string::npos && out.back() == '\n') {
+      return true;
+    }
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
 // A paused terminal (Ctrl-S) does not hold up the sort: drawings it cannot take are skipped, and
 // the sort ends while the terminal is still paused. The blanking at the end waits for it, so that
 // once resumed (Ctrl-Q) the screen is blank.
@@ -813,9 +827,9 @@ TEST(ProgressLineTest, APausedTerminalDoesNotHoldUpTheSortAndIsBlankedOnceResume
   TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
   ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
   job.type("\x13");
-  // Long enough for the rest of the sort, which had run about a second of its 2.5.
-  std::this_thread::sleep_for(5s);
-  // The results are out while the terminal is still paused: only the blank waits for it.
+  // The rest of the sort and the results come while the terminal is still paused: only the blank
+  // waits for it.
+  EXPECT_TRUE(resultsWrittenWithin(job, 60s));
   const std::string outputWhilePaused = job.outputSoFar();
   job.type("\x11");
   const auto resumedAt = std::chrono::steady_clock::now();
@@ -879,7 +893,7 @@ TEST(ProgressLineTest, AWriteFromTheBackgroundNeverStopsTheRun) {
     if (pausedAtTheEnd) {
       ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
       job.type("\x13");
-      std::this_thread::sleep_for(5s);  // past the end of the sort and the results
+      EXPECT_TRUE(resultsWrittenWithin(job, 60s));  // the blank is left for after them
       job.type("\x11");
     }
     const ProgramRun run = job.finish(kRunsWithin);
