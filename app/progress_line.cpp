@@ -148,8 +148,7 @@ std::size_t writeWithoutWaiting(const char* text, std::size_t length) {
 }
 
 // Writes all of `text`, waiting while the terminal cannot take it (paused by Ctrl-S, say) for at
-// most `limitMs` milliseconds in all, or for as long as it takes where `limitMs` is negative.
-// Returns whether all of it was written. Async-signal-safe.
+// most `limitMs` milliseconds in all. Returns whether all of it was written. Async-signal-safe.
 bool writeWaiting(const char* text, std::size_t length, int limitMs) {
   constexpr int kLookAgainMs = 10;
   int waited = 0;  // roughly: the sleeps alone
@@ -159,7 +158,7 @@ bool writeWaiting(const char* text, std::size_t length, int limitMs) {
       text += wrote;
       length -= static_cast<std::size_t>(wrote);
     } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (limitMs >= 0 && waited >= limitMs) {
+      if (waited >= limitMs) {
         return false;
       }
       // In slices, so that the bound holds however a sleep ends.
@@ -361,6 +360,11 @@ void restoreSignals() {
   }
 }
 
+bool mayWriteStandardError() {
+  const int flags = fcntl(STDERR_FILENO, F_GETFL);
+  return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
 // Whether a carriage return on the terminal returns to the start of the row: not where the
 // terminal's output modes turn it into a newline (OCRNL) or drop it (ONLRET).
 bool returnsToTheRowsStart(int terminal) {
@@ -426,8 +430,7 @@ ProgressText progressText(std::int64_t stepsDone, std::int64_t stepsInAll, nanos
 
 AfterPass startProgressLine() {
   // Standard error must be the controlling terminal, which tcgetpgrp() answers only for that one.
-  if (isatty(STDERR_FILENO) == 0 || tcgetpgrp(STDERR_FILENO) < 0 ||
-      (fcntl(STDERR_FILENO, F_GETFL) & O_ACCMODE) == O_RDONLY) {
+  if (isatty(STDERR_FILENO) == 0 || tcgetpgrp(STDERR_FILENO) < 0 || !mayWriteStandardError()) {
     return nullptr;
   }
   // A description of its own, so that a drawing can be skipped instead of waited for without
@@ -475,7 +478,7 @@ void endProgressLine() {
   }
   // Where the terminal cannot take the blank now, it is written by finishProgressLine(), and the
   // handlers stay until then, so that a signal meanwhile still blanks the line.
-  if (blanked || line.shown <= 0) {
+  if (blanked) {
     closeProgressLine();
   }
 }

@@ -3,8 +3,8 @@
 # stack protector, stack-clash protection, control-flow protection (-fcf-protection on x86-64,
 # -mbranch-protection=standard on aarch64), _FORTIFY_SOURCE, format-string checks, PIE and full
 # RELRO (-z relro -z now), plus its -ffile-prefix-map, so that the binary does not depend on where
-# the tree was checked out. Every flag is tried first and used only where the compiler and linker take it. Off under
-# the sanitizers: their run-time library intercepts the standard functions that
+# the tree was checked out. Every flag is tried first and used only where the compiler and linker
+# take it. Off under the sanitizers: their run-time library intercepts the standard functions that
 # _FORTIFY_SOURCE would replace with its checked versions.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)

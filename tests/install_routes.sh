@@ -33,11 +33,6 @@ installed() {
   done
 }
 
-# folders_other_than_0755 DIR: every folder under DIR (DIR too) that is not 0755.
-folders_other_than_0755() {
-  find "$1" -type d ! -perm 0755 -printf '%m %p\n'
-}
-
 # route NAME UMASK DESTDIR PREFIX ROOT: installs with DESTDIR (empty: none) and --prefix PREFIX
 # from a new folder under umask UMASK, checks the files are under ROOT (relative to that folder)
 # and every folder made is 0755, then uninstalls and checks that nothing is left. A % in DESTDIR,
@@ -129,7 +124,8 @@ if ((EUID == 0)) && id nobody > /dev/null 2>&1; then
   as_user() { runuser -u nobody -- "$@"; }
   both_orders() {
     local first=$1
-    local outcome=ok users="$work/user-$first"
+    local outcome=ok users="$work/user-$first" owner
+    owner=$(stat -c %u "$build")
     mkdir -p "$users" && chown nobody "$users" && chown -R nobody "$build"
     local system="$work/system-$first"
     local log="$work/both-$first.log"
@@ -142,8 +138,10 @@ if ((EUID == 0)) && id nobody > /dev/null 2>&1; then
           timeout "$limit" cmake --install "$build" --prefix "$system"
       fi
     } > "$log" 2>&1 || outcome="install failed: $(tail -n 3 "$log" | tr '\n' ' ')"
-    if [[ $outcome == ok ]] && ! why=$(installed "$system") || ! why=$(installed "$users/.local"); then
-      outcome="${why:-$outcome}"
+    if [[ $outcome == ok ]]; then
+      if ! why=$(installed "$system") || ! why=$(installed "$users/.local"); then
+        outcome=$why
+      fi
     fi
     if [[ $outcome == ok ]]; then
       { as_user timeout "$limit" cmake -DPREFIX="$users/.local" -P "$build/uninstall.cmake" &&
@@ -151,7 +149,7 @@ if ((EUID == 0)) && id nobody > /dev/null 2>&1; then
         outcome="uninstall failed: $(tail -n 3 "$log" | tr '\n' ' ')"
       [[ -e $system || -e $users/.local ]] && outcome="left: $(find "$system" "$users/.local" 2> /dev/null | tr '\n' ' ')"
     fi
-    chown -R root "$build"
+    chown -R "$owner" "$build"
     report "root and a user, $first first" "$outcome"
   }
   both_orders root

@@ -201,6 +201,11 @@ OtherUser nobody() {
   return {entry->pw_uid, entry->pw_gid};
 }
 
+// In a child between fork and exec: becomes `user`, with no supplementary groups.
+bool become(const OtherUser& user) {
+  return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0;
+}
+
 // Waits for the child, with its processor time.
 void reap(pid_t child, ProgramRun& run) {
   rusage usage{};
@@ -222,15 +227,10 @@ bool runsAsNobody(const std::string& path) {
   const pid_t child = fork();
   check(child >= 0, "fork");
   if (child == 0) {
-    if (setgroups(0, nullptr) != 0 || setgid(other.gid) != 0 || setuid(other.uid) != 0) {
-      _exit(1);
-    }
-    for (const char* word : command) {
-      if (word != nullptr && word == command.front() && access(word, X_OK) != 0) {
-        _exit(1);
-      }
-    }
-    _exit(access(path.c_str(), R_OK | X_OK) == 0 ? 0 : 1);
+    // The emulator, where there is one, and the program.
+    const bool runs = become(other) && access(command.front(), X_OK) == 0 &&
+                      access(path.c_str(), R_OK | X_OK) == 0;
+    _exit(runs ? 0 : 1);
   }
   int status = 0;
   check(waitpid(child, &status, 0) == child, "wait for the check");
@@ -386,16 +386,18 @@ struct JobReport {
   rusage usage{};
 };
 
-// In the forked shell: stays in the session, so that the job's process group is not orphaned
-// (the system discards a stop for an orphaned group), and reports every change of the job's
-// state until it has ended. With `terminal` open, it also hands the terminal's foreground back
-// and forth between its own group and the job's all the while, as a busy shell might.
+// Set when the test asks the shell to take the terminal's foreground from the job.
 volatile std::sig_atomic_t takeTheForeground = 0;
 
 void onTakeTheForeground(int) {
   takeTheForeground = 1;
 }
 
+// In the forked shell: stays in the session, so that the job's process group is not orphaned
+// (the system discards a stop for an orphaned group), and reports every change of the job's
+// state until it has ended. With `terminal` open, it also hands the terminal's foreground back
+// and forth between its own group and the job's all the while, as a busy shell might.
+// With `controlling` open, it takes the foreground when the test asks (SIGUSR1).
 [[noreturn]] void superviseJob(pid_t program, int reports, int terminal, int controlling) {
   for (int fd = 0; fd < 1024; ++fd) {
     if (fd != reports && fd != terminal && fd != controlling) {
@@ -428,11 +430,12 @@ void onTakeTheForeground(int) {
       options |= WNOHANG;
     }
     const pid_t changed = wait4(program, &report.waitStatus, options, &report.usage);
-    if (changed == 0 || (changed < 0 && errno == EINTR)) {
-      if (changed == 0) {
-        usleep(100);
-      }
+    if (changed == 0) {
+      usleep(100);
       continue;
+    }
+    if (changed < 0 && errno == EINTR) {
+      continue;  // the test asked for the foreground
     }
     if (changed != program) {
       _exit(1);
@@ -514,8 +517,7 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
         ::signal(number, SIG_IGN);
       }
       limitOutput(options.outputLimit);
-      if (options.asAnotherUser &&
-          (setgroups(0, nullptr) != 0 || setgid(other.gid) != 0 || setuid(other.uid) != 0)) {
+      if (options.asAnotherUser && !become(other)) {
         setupFailed();
       }
       execute(command);
