@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: MIT
+// The progress line's terminal side. Two kinds of code live here: what the sort's thread runs
+// (the checks at the start, followSort and the drawings, the blank at the end), and what a signal
+// handler runs (onSignal and everything it calls: clearLine, writeWaiting, inForeground,
+// terminalColumns), which must be async-signal-safe and touch nothing but `line.terminal` and
+// `line.shown`.
 #include "progress_line.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstring>
-#include <iterator>
 
 namespace {
 
@@ -21,18 +27,12 @@ using std::chrono::nanoseconds;
 
 constexpr nanoseconds kQuietFor = std::chrono::seconds(1);
 constexpr nanoseconds kRedrawEvery = std::chrono::milliseconds(250);
-// The clock is read at most once per this many inner steps, so that following the sort costs it
-// nothing measurable.
+// How often the sort looks at a clock, in inner steps. The look is at a coarse clock, which
+// costs no system call; the processor clock, which does, is read only when a drawing may be due.
 constexpr std::int64_t kStepsBetweenLooks = std::int64_t{1} << 20;
-// Below 10,000 hours, so that h:mm:ss stays within its field.
-constexpr std::int64_t kLongestSeconds = 10000 * 3600 - 1;
-
-// How long the blanking in a signal's handler waits for a terminal that cannot take it now
-// (paused by Ctrl-S, or slow) before it gives up: a signal that ends the run must end it at once.
-constexpr int kSignalBlankingWaitsMs = 250;
 
 // Every signal whose default action ends the program, besides the real-time ones (added at run
-// time, since their numbers are not constants), and SIGTSTP, which stops it.
+// time, since their numbers are not constants), and the catchable stops.
 constexpr int kStandardSignals[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
     SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
@@ -42,8 +42,11 @@ constexpr int kStandardSignals[] = {
 #if defined(SIGPWR)
     SIGPWR,
 #endif
-    SIGTSTP,
+    SIGTSTP,   SIGTTIN, SIGTTOU,
 };
+bool stopsTheProgram(int signal) {
+  return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
+}
 // The ones the terminal sends for a key, which it echoes (as "^C") where the cursor is.
 bool echoedByTheTerminal(int signal) {
   return signal == SIGINT || signal == SIGQUIT || signal == SIGTSTP;
@@ -55,10 +58,10 @@ constexpr std::size_t kEchoColumns = 2;
 // restored, and `shown` changes in between only with their signals held back, or in a handler.
 struct ProgressLine {
   int terminal = -1;  // the controlling terminal, opened anew so that writes to it never block
-  nanoseconds startedAt{};
-  nanoseconds drawnAt{};
-  bool drawnOnce = false;
-  std::int64_t nextLookAt = 0;
+  bool outputOnTheTerminal = false;      // standard output is the same terminal
+  nanoseconds startedAt{};               // processor time
+  nanoseconds nextLookDueAt{};           // coarse clock: the processor clock is not read before
+  std::int64_t nextLookAt = 0;           // inner steps
   volatile std::sig_atomic_t shown = 0;  // columns the drawings may have left on the screen
   struct sigaction previous[NSIG] = {};
   bool handled[NSIG] = {};
@@ -68,66 +71,31 @@ struct ProgressLine {
 
 ProgressLine line;
 
-// Processor time, so that a stopped sort (Ctrl-Z, SIGSTOP) does not count as sorting.
-nanoseconds processorTime() {
+nanoseconds timeOf(clockid_t clock) {
   timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  clock_gettime(clock, &now);
   return std::chrono::seconds(now.tv_sec) + nanoseconds(now.tv_nsec);
 }
 
-// A drawing of at most `room` characters, made in `out`; once a part does not fit, `fits` is false
-// and nothing more is added.
-struct Builder {
-  char* out;
-  std::size_t room;
-  std::size_t length = 0;
-  bool fits = true;
-
-  Builder& operator<<(std::string_view text) {
-    if (fits && text.size() <= room - length) {
-      std::memcpy(out + length, text.data(), text.size());
-      length += text.size();
-    } else {
-      fits = false;
-    }
-    return *this;
-  }
-  Builder& operator<<(std::int64_t number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
-  }
-};
-
-// "m:ss", or "h:mm:ss" from an hour on.
-struct Duration {
-  std::int64_t seconds;
-};
-
-Builder& operator<<(Builder& out, Duration duration) {
-  const std::int64_t s = duration.seconds;
-  const auto twoDigits = [&](std::int64_t value) -> Builder& {
-    return out << (value < 10 ? "0" : "") << value;
-  };
-  if (s >= 3600) {
-    out << s / 3600 << ":";
-    twoDigits(s / 60 % 60) << ":";
-  } else {
-    out << s / 60 << ":";
-  }
-  return twoDigits(s % 60);
+// Processor time, so that a stopped sort (Ctrl-Z, SIGSTOP) does not count as sorting.
+nanoseconds processorTime() {
+  return timeOf(CLOCK_PROCESS_CPUTIME_ID);
 }
 
-// The terminal's width in columns, 80 where it does not say.
+// Real time to a few milliseconds, read without a system call. Never runs slower than the
+// processor clock of a single thread, so it can tell when that one may have reached a time.
+nanoseconds coarseTime() {
+#if defined(CLOCK_MONOTONIC_COARSE)
+  return timeOf(CLOCK_MONOTONIC_COARSE);
+#else
+  return timeOf(CLOCK_MONOTONIC);
+#endif
+}
+
+// The terminal's width in columns; 0 where it does not say.
 std::size_t terminalColumns() {
   winsize size{};
-  return ioctl(line.terminal, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 ? 80 : size.ws_col;
-}
-
-// Columns a drawing may take: one less than the terminal has, so that the cursor never reaches
-// the last column and wraps, and at most kWidestProgressLine.
-std::size_t drawableColumns(std::size_t width) {
-  return std::min(width - 1, kWidestProgressLine);
+  return ioctl(line.terminal, TIOCGWINSZ, &size) != 0 ? 0 : size.ws_col;
 }
 
 // Whether the program may write on the terminal now: its process group is the terminal's
@@ -148,23 +116,21 @@ std::size_t writeWithoutWaiting(const char* text, std::size_t length) {
 }
 
 // Writes all of `text`, waiting while the terminal cannot take it (paused by Ctrl-S, say) for at
-// most `limitMs` milliseconds in all. Returns whether all of it was written. Async-signal-safe.
+// most `limitMs` milliseconds of real time. Returns whether all of it was written.
+// Async-signal-safe.
 bool writeWaiting(const char* text, std::size_t length, int limitMs) {
-  constexpr int kLookAgainMs = 10;
-  int waited = 0;  // roughly: the sleeps alone
+  const nanoseconds giveUpAt = timeOf(CLOCK_MONOTONIC) + std::chrono::milliseconds(limitMs);
   while (length > 0) {
     const ssize_t wrote = write(line.terminal, text, length);
     if (wrote > 0) {
       text += wrote;
       length -= static_cast<std::size_t>(wrote);
     } else if (wrote < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (waited >= limitMs) {
+      if (timeOf(CLOCK_MONOTONIC) >= giveUpAt) {
         return false;
       }
-      // In slices, so that the bound holds however a sleep ends.
-      constexpr timespec kSlice{0, kLookAgainMs * 1'000'000};
-      nanosleep(&kSlice, nullptr);
-      waited += kLookAgainMs;
+      constexpr timespec kLookAgainIn{0, 5'000'000};
+      nanosleep(&kLookAgainIn, nullptr);
     } else if (wrote == 0 || errno != EINTR) {
       return false;
     }
@@ -184,6 +150,13 @@ void appendBlanking(char* out, std::size_t& length, std::size_t columns) {
 // blanking of a drawing and of the terminal's echo after it.
 constexpr std::size_t kLongestWrite = 3 + 2 * kWidestProgressLine + kEchoColumns;
 
+// The columns a blank over `columns` may reach on a terminal `width` wide (0: unknown). Anything
+// beyond the width is gone (a terminal that clips) or on another row (one that wraps its lines
+// anew), where no blank in this row can reach.
+std::size_t blankable(std::size_t columns, std::size_t width) {
+  return width == 0 ? columns : std::min(columns, width);
+}
+
 // Blanks what may be shown (within the terminal's width: a blank in the last column is safe, since
 // the carriage return after it keeps the cursor from wrapping), then writes `text` from the line's
 // start. Never waits.
@@ -192,7 +165,7 @@ void draw(std::string_view text, std::size_t width) {
   std::size_t length = 0;
   const std::size_t shown = static_cast<std::size_t>(line.shown);
   if (shown > text.size()) {
-    appendBlanking(out, length, std::min(shown, width));
+    appendBlanking(out, length, blankable(shown, width));
   } else {
     out[length++] = '\r';
   }
@@ -219,12 +192,10 @@ bool clearLine(std::size_t extra, int limitMs) {
   if (!inForeground()) {
     return false;
   }
-  const std::size_t width = terminalColumns();
   char out[kLongestWrite];
   std::size_t length = 0;
-  appendBlanking(out, length, std::min(static_cast<std::size_t>(line.shown) + extra, width));
-  // Anything of it beyond the width is gone (a terminal that clips) or on another row (one that
-  // wraps its lines anew), where no blank in this row can reach.
+  appendBlanking(out, length,
+                 blankable(static_cast<std::size_t>(line.shown) + extra, terminalColumns()));
   if (!writeWaiting(out, length, limitMs)) {
     return false;
   }
@@ -232,11 +203,24 @@ bool clearLine(std::size_t extra, int limitMs) {
   return true;
 }
 
+// Whether a SIGCONT is waiting: it came after the stop being handled was sent (sending a stop
+// discards a waiting SIGCONT), so the stop is over before it began. Every handler runs with all
+// signals held, which keeps a SIGCONT waiting even where its action is the default, to ignore it.
+bool continuedSinceTheStop() {
+  sigset_t waiting;
+  return sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1;
+}
+
 void onSignal(int signal) {
   const int savedErrno = errno;
   clearLine(echoedByTheTerminal(signal) ? kEchoColumns : 0, kSignalBlankingWaitsMs);
+  // A stop raised again now would never end: the SIGCONT that ends it has come already.
+  if (stopsTheProgram(signal) && continuedSinceTheStop()) {
+    errno = savedErrno;
+    return;
+  }
   // The default action, as if the handler had not been there: the program ends by the signal,
-  // so that its parent sees how it ended, or stops for SIGTSTP until it is continued.
+  // so that its parent sees how it ended, or stops until it is continued.
   struct sigaction original = {};
   struct sigaction defaultAction = {};
   defaultAction.sa_handler = SIG_DFL;
@@ -248,7 +232,7 @@ void onSignal(int signal) {
   sigaddset(&just, signal);
   sigprocmask(SIG_UNBLOCK, &just, nullptr);
   raise(signal);
-  // Only SIGTSTP returns here, once the program is continued.
+  // Only a stop returns here, once the program is continued.
   sigprocmask(SIG_BLOCK, &just, nullptr);
   sigaction(signal, &original, nullptr);
   errno = savedErrno;
@@ -285,14 +269,13 @@ class SignalsHeldBack {
   sigset_t before_;
 };
 
-void drawProgress(std::int64_t stepsDone, std::int64_t stepsInAll, nanoseconds now) {
+void drawProgress(std::int64_t stepsDone, std::int64_t stepsInAll, nanoseconds ran) {
   const SignalsHeldBack held;
   if (!inForeground()) {
     return;
   }
   const std::size_t width = terminalColumns();
-  const ProgressText text =
-      progressText(stepsDone, stepsInAll, now - line.startedAt, drawableColumns(width));
+  const ProgressText text = progressText(stepsDone, stepsInAll, ran, drawableColumns(width));
   if (text.length == 0 && line.shown == 0) {
     return;
   }
@@ -304,14 +287,18 @@ void followSort(std::int64_t stepsDone, std::int64_t stepsInAll) {
     return;
   }
   line.nextLookAt = stepsDone + kStepsBetweenLooks;
-  const nanoseconds now = processorTime();
-  if (now - line.startedAt < kQuietFor || (line.drawnOnce && now - line.drawnAt < kRedrawEvery) ||
-      stepsDone >= stepsInAll) {
+  const nanoseconds now = coarseTime();
+  if (now < line.nextLookDueAt || stepsDone >= stepsInAll) {
     return;
   }
-  drawProgress(stepsDone, stepsInAll, now);
-  line.drawnOnce = true;
-  line.drawnAt = now;
+  const nanoseconds ran = processorTime() - line.startedAt;
+  if (ran < kQuietFor) {
+    // The processor clock cannot gain on the real one: no sooner than this can it be a second.
+    line.nextLookDueAt = now + (kQuietFor - ran);
+    return;
+  }
+  drawProgress(stepsDone, stepsInAll, ran);
+  line.nextLookDueAt = now + kRedrawEvery;
 }
 
 // Where the handler runs: a stack of its own, so that a fault from a stack that has run out can
@@ -329,7 +316,7 @@ void installHandler(int signal) {
   }
   struct sigaction action = {};
   action.sa_handler = onSignal;
-  sigfillset(&action.sa_mask);  // every other handled signal waits; holding all is simplest
+  sigfillset(&action.sa_mask);  // every other signal waits, SIGCONT included (see above)
   action.sa_flags = SA_RESTART | SA_ONSTACK;
   line.handled[signal] = sigaction(signal, &action, nullptr) == 0;
 }
@@ -360,9 +347,35 @@ void restoreSignals() {
   }
 }
 
-bool mayWriteStandardError() {
-  const int flags = fcntl(STDERR_FILENO, F_GETFL);
+bool openForWriting(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
   return flags >= 0 && ((flags & O_ACCMODE) == O_WRONLY || (flags & O_ACCMODE) == O_RDWR);
+}
+
+// Whether `fd` is the very terminal that `controlling` (opened as /dev/tty) stands for: the
+// device itself, or /dev/tty. tcgetpgrp() alone also answers on the master side of a
+// pseudo-terminal, for its other side.
+bool isTheControllingTerminal(int fd, int controlling) {
+  struct stat about {};
+  if (isatty(fd) == 0 || tcgetpgrp(fd) < 0 || fstat(fd, &about) != 0 || !S_ISCHR(about.st_mode)) {
+    return false;
+  }
+  constexpr unsigned kTtyMajor = 5;  // /dev/tty is device 5, 0 on Linux
+  if (major(about.st_rdev) == kTtyMajor && minor(about.st_rdev) == 0) {
+    return true;
+  }
+#if defined(TIOCGDEV)
+  unsigned int device = 0;  // in the kernel's encoding
+  if (ioctl(controlling, TIOCGDEV, &device) == 0) {
+    const unsigned deviceMajor = (device & 0xfff00) >> 8;
+    const unsigned deviceMinor = (device & 0xff) | ((device >> 12) & 0xfff00);
+    return major(about.st_rdev) == deviceMajor && minor(about.st_rdev) == deviceMinor;
+  }
+#endif
+  // Where the device is not told (an emulator, say), all but a master side, the one kind of
+  // descriptor that answers TIOCGPTN.
+  unsigned int ptyNumber = 0;
+  return ioctl(fd, TIOCGPTN, &ptyNumber) != 0;
 }
 
 // Whether a carriage return on the terminal returns to the start of the row: not where the
@@ -375,62 +388,24 @@ bool returnsToTheRowsStart(int terminal) {
   return (modes.c_oflag & OPOST) == 0 || (modes.c_oflag & (OCRNL | ONLRET)) == 0;
 }
 
+void closeTerminal() {
+  close(line.terminal);
+  line.terminal = -1;
+}
+
+void closeProgressLine() {
+  {
+    const SignalsHeldBack held;
+    restoreSignals();
+  }
+  closeTerminal();
+}
+
 }  // namespace
 
-std::size_t columnsShownAfterDrawing(std::size_t shownBefore, std::size_t drawn,
-                                     DrawingWritten written) {
-  switch (written) {
-    case DrawingWritten::kAll:
-      return drawn;
-    case DrawingWritten::kPart:
-      // Cut short: the screen may hold any part of the old drawing and of the new one.
-      return std::max(shownBefore, drawn);
-    case DrawingWritten::kNothing:
-      break;
-  }
-  return shownBefore;
-}
-
-ProgressText progressText(std::int64_t stepsDone, std::int64_t stepsInAll, nanoseconds ran,
-                          std::size_t columns) {
-  const std::int64_t all = std::max<std::int64_t>(stepsInAll, 1);
-  const std::int64_t done = std::clamp<std::int64_t>(stepsDone, 0, all);
-  const auto percent =
-      static_cast<std::int64_t>(100.0 * static_cast<double>(done) / static_cast<double>(all));
-  const std::int64_t elapsed = std::clamp<std::int64_t>(
-      std::chrono::duration_cast<std::chrono::seconds>(ran).count(), 0, kLongestSeconds);
-  // Every inner step costs about the same, so the steps still to do tell the time still to take.
-  // In floating point, clamped before it becomes an integer again: early in a long sort the
-  // product is far beyond any integer type.
-  const double secondsPerStep = std::chrono::duration<double>(ran).count() /
-                                static_cast<double>(std::max<std::int64_t>(done, 1));
-  const double leftSeconds = secondsPerStep * static_cast<double>(all - done);
-  const std::int64_t left =
-      done == 0 ? kLongestSeconds
-                : static_cast<std::int64_t>(std::clamp(leftSeconds, 0.0, double{kLongestSeconds}));
-
-  ProgressText result;
-  const std::size_t room = std::min(columns, kWidestProgressLine);
-  const auto attempt = [&](auto&&... parts) {
-    if (result.length != 0) {
-      return;
-    }
-    Builder out{result.text, room};
-    (out << ... << parts);
-    if (out.fits) {
-      result.length = out.length;
-    }
-  };
-  attempt("Sorting: ", percent, "%, ", Duration{elapsed}, " elapsed, ", Duration{left}, " left");
-  attempt("Sorting: ", percent, "%, ", Duration{left}, " left");
-  attempt("Sorting: ", percent, "%");
-  attempt(percent, "%");
-  return result;
-}
-
 AfterPass startProgressLine() {
-  // Standard error must be the controlling terminal, which tcgetpgrp() answers only for that one.
-  if (isatty(STDERR_FILENO) == 0 || tcgetpgrp(STDERR_FILENO) < 0 || !mayWriteStandardError()) {
+  if (isatty(STDERR_FILENO) == 0 || tcgetpgrp(STDERR_FILENO) < 0 ||
+      !openForWriting(STDERR_FILENO)) {
     return nullptr;
   }
   // A description of its own, so that a drawing can be skipped instead of waited for without
@@ -441,34 +416,28 @@ AfterPass startProgressLine() {
   if (line.terminal < 0) {
     return nullptr;
   }
-  if (!returnsToTheRowsStart(line.terminal)) {
-    close(line.terminal);
-    line.terminal = -1;
+  if (!isTheControllingTerminal(STDERR_FILENO, line.terminal) ||
+      !returnsToTheRowsStart(line.terminal)) {
+    closeTerminal();
     return nullptr;
   }
+  line.outputOnTheTerminal = isTheControllingTerminal(STDOUT_FILENO, line.terminal);
   line.startedAt = processorTime();
+  line.nextLookDueAt = coarseTime() + kQuietFor;
   line.nextLookAt = kStepsBetweenLooks;
-  line.drawnOnce = false;
   line.shown = 0;
   handleSignals();
   return followSort;
 }
 
-namespace {
-
-void closeProgressLine() {
-  {
-    const SignalsHeldBack held;
-    restoreSignals();
-  }
-  close(line.terminal);
-  line.terminal = -1;
-}
-
-}  // namespace
-
 void endProgressLine() {
   if (line.terminal < 0) {
+    return;
+  }
+  // The output is about to be written on the same screen, and would wait for a paused terminal
+  // all the same: the blank goes first.
+  if (line.outputOnTheTerminal) {
+    finishProgressLine();
     return;
   }
   bool blanked = false;
@@ -489,12 +458,12 @@ void finishProgressLine() {
   }
   // Signals are held for one short try at a time, with SIGTTOU: a write made just after the
   // program left the foreground must not stop it, and a wait for a paused terminal must not keep
-  // a signal from ending the run for longer than a try.
+  // a signal from taking effect for longer than a try.
   for (;;) {
     bool over = false;
     {
       const SignalsHeldBack held;
-      over = clearLine(0, 100) || !inForeground();  // never from the background
+      over = clearLine(0, kWaitHeldForMs) || !inForeground();  // never from the background
     }
     if (over) {
       break;

@@ -1,45 +1,51 @@
 // SPDX-License-Identifier: MIT
-// A line on standard error that follows a long sort, for a person watching it at a terminal.
+// A line on standard error that follows a long sort, for a person watching it at a terminal: the
+// terminal side (its checks, its writes and its signal handlers). What a drawing says is
+// progress_text.h.
 #ifndef PROGRESS_LINE_H_
 #define PROGRESS_LINE_H_
 
-#include <chrono>
-#include <cstddef>
-#include <cstdint>
-#include <string_view>
-
 #include "counted_sort.h"
+#include "progress_text.h"
 
 // Starts the clock for a sort about to begin. Returns what to hand the sort as its AfterPass, or
-// null when no line can be drawn: standard error is not the program's controlling terminal (a
-// terminal of another session, or none), is open only for reading, the controlling terminal
-// cannot be opened anew as /dev/tty, or its output modes turn a carriage return into something
-// else (OCRNL, ONLRET). Then nothing is ever written.
+// null when no line can be drawn: standard error is not the very terminal that /dev/tty opens
+// (the program's controlling terminal; not another terminal, not the master side of a
+// pseudo-terminal), is open only for reading, the controlling terminal cannot be opened anew as
+// /dev/tty, or its output modes turn a carriage return into something else (OCRNL, ONLRET). Then
+// nothing is ever written.
 //
 // Once the sort has run for a second of processor time, the line shows the share of the inner
 // steps done, the time the sort has run and about how long is left, redrawn a few times a second
 // from the first column of the cursor's row (so text someone else left on that row is written
 // over, and blanked at the end). It is drawn only while the program's process group is the
 // terminal's foreground, with nothing but printable text, blanks and carriage returns, never wider
-// than one column less than the terminal nor than kWidestProgressLine. A drawing never waits for a
-// terminal that cannot take it now (paused by Ctrl-S): it is skipped. Its writes cannot stop the
-// program by SIGTTOU. A sort that ends sooner writes nothing at all. Another program writing to
-// the same terminal meanwhile (a filter's own output, say) may find a drawing within its text.
+// than one column less than the terminal nor than kWidestProgressLine, and not at all where the
+// terminal gives its width as 0. A drawing never waits for a terminal that cannot take it now
+// (paused by Ctrl-S): it is skipped. Its writes cannot stop the program by SIGTTOU. A sort that
+// ends sooner writes nothing at all. Another program writing to the same terminal meanwhile (a
+// filter's own output, say) may find a drawing within its text.
 //
 // While the line can be drawn, every signal whose default action ends the program (SIGINT,
 // SIGTERM, SIGHUP, SIGUSR1, SIGALRM, the real-time signals, ...) blanks it and then ends the
 // program by the same signal; a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
 // is raised again with its default action, so the exit status and any core dump stay what they
-// were. SIGTSTP blanks it and stops the program, and the line comes back at the next drawing once
-// it is continued. For the signals of keys (Ctrl-C, Ctrl-\, Ctrl-Z) the blanking also covers the
-// terminal's echo of the key after the line. A signal's blanking waits at most a quarter of a
-// second for a paused or slow terminal, and then gives up, so that the signal takes effect at
-// once. Signals that were ignored when the sort began stay ignored. SIGKILL cannot be caught, so
-// an end by it (also a CPU limit whose soft and hard limits are equal) leaves the line.
+// were. A catchable stop (SIGTSTP, SIGTTIN, SIGTTOU) blanks it and stops the program, unless a
+// SIGCONT has come since; the line comes back at the next drawing once it is continued. For the
+// signals of keys (Ctrl-C, Ctrl-\, Ctrl-Z) the blanking also covers the terminal's echo of the key
+// after the line. A signal's blanking gives up on a paused or slow terminal after
+// kSignalBlankingWaitsMs, so that every signal takes effect within a quarter of a second wherever
+// the run is. Signals that were ignored when the sort began stay ignored.
+//
+// What can leave the line: SIGKILL and SIGSTOP, which no program can catch (also a CPU limit whose
+// soft and hard limits are equal); the C library's own signals (32 and 33 on Linux), which a
+// program may not handle; and any signal while the terminal is paused, whose blank is given up.
 AfterPass startProgressLine();
 
-// Blanks the line if one is shown, without waiting. Where the terminal cannot take the blank now
-// (paused), finishProgressLine() writes it, and until then signals still blank the line.
+// Blanks the line if one is shown. Where standard output is the same terminal, waits for a
+// paused terminal as a write of the output would (obeying every signal), so that the output that
+// follows lands on a clean row. Otherwise never waits: where the terminal cannot take the blank
+// now, finishProgressLine() writes it, and until then signals still blank the line.
 void endProgressLine();
 
 // Writes a blank that endProgressLine() could not, waiting as long as the terminal is paused (but
@@ -49,31 +55,9 @@ void endProgressLine();
 // the window narrowed) is beyond the reach of a blank and stays.
 void finishProgressLine();
 
-// The widest a drawing ever is, so that narrowing a window seldom re-wraps an old one.
-inline constexpr std::size_t kWidestProgressLine = 40;
-
-// The text of one drawing, in a buffer of its own so that making it allocates nothing.
-struct ProgressText {
-  char text[kWidestProgressLine];
-  std::size_t length = 0;
-  std::string_view view() const { return {text, length}; }
-};
-
-// The longest of "Sorting: 46%, 0:14 elapsed, 0:16 left", "Sorting: 46%, 0:16 left",
-// "Sorting: 46%" and "46%" that fits in `columns` (and in kWidestProgressLine); empty when none
-// does. Times are m:ss, or h:mm:ss from an hour on; the time left is worked out from the steps
-// still to do at the rate so far, and held below 10,000 hours, so any figures give a line.
-ProgressText progressText(std::int64_t stepsDone, std::int64_t stepsInAll,
-                          std::chrono::nanoseconds ran, std::size_t columns);
-
-// How much of a drawing's write the terminal took.
-enum class DrawingWritten { kAll, kPart, kNothing };
-
-// The columns that may still show something of the line after a drawing `drawn` columns wide
-// was written over one of `shownBefore` columns: the new width when all of it was written, the
-// wider of the two when the write was cut short (any part of either may be on the screen), the
-// old width when nothing was written. What the final blanking covers.
-std::size_t columnsShownAfterDrawing(std::size_t shownBefore, std::size_t drawn,
-                                     DrawingWritten written);
+// The most a signal's blanking waits for the terminal. With a wait at the end of the run held to
+// kWaitHeldForMs at a time, a signal then takes effect within their sum.
+inline constexpr int kSignalBlankingWaitsMs = 150;
+inline constexpr int kWaitHeldForMs = 20;
 
 #endif  // PROGRESS_LINE_H_

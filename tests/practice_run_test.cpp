@@ -578,6 +578,15 @@ TEST(ProgressLineTest, NeverWrapsOnANarrowTerminal) {
     expectTidyTerminal(run.err, columns);
     EXPECT_EQ(hasADrawing(run.err), columns > 3) << testing::PrintToString(run.err);
   }
+  // A terminal that gives its width as 0 (`stty cols 0`) may be of any width: no drawing, which
+  // could wrap onto a row of its own every time.
+  TerminalOptions unknownWidth;
+  unknownWidth.controlling = true;
+  unknownWidth.columns = 0;
+  TerminalRun job(kProgram, std::to_string(N) + "\n", unknownWidth);
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_EQ(run.err, "");
+  expectPredicted(run, N);
 }
 
 TEST(ProgressLineTest, WritesNothingOffATerminalOrForAShortSort) {
@@ -599,7 +608,7 @@ TEST(ProgressLineTest, NoLineButOnTheProgramsOwnTerminal) {
     std::string name;
     TerminalOptions terminal;
   };
-  std::vector<Case> cases(5);
+  std::vector<Case> cases(7);
   cases[0].name = "a terminal of the test's own session";
   cases[1].name = "a session with no controlling terminal";
   cases[1].terminal.newSession = true;
@@ -612,6 +621,13 @@ TEST(ProgressLineTest, NoLineButOnTheProgramsOwnTerminal) {
   cases[4].name = "carriage returns not output (stty onlret)";
   cases[4].terminal.controlling = true;
   cases[4].terminal.outputModes = OPOST | ONLRET;
+  // A master side answers tcgetpgrp() for its other side, and /dev/tty would open the real one.
+  cases[5].name = "a fresh pseudo-terminal's master side (2>/dev/ptmx)";
+  cases[5].terminal.controlling = true;
+  cases[5].terminal.errorOnAMaster = TerminalOptions::MasterSide::kFreshOne;
+  cases[6].name = "the master side of its own terminal, whose echo would show a drawing";
+  cases[6].terminal.controlling = true;
+  cases[6].terminal.errorOnAMaster = TerminalOptions::MasterSide::kItsOwnTerminals;
   const int N = sortTaking(2.5);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -803,6 +819,48 @@ TEST(ProgressLineTest, AStopClearsTheLineAndDoesNotCountAsSorting) {
   EXPECT_LT(drawing.elapsedSeconds, 5);
 }
 
+// Every stop a program may catch, whoever sends it (Ctrl-Z, or `kill -TTIN`, `kill -TTOU`), blanks
+// the line before the program stops; continued, it finishes exactly.
+TEST(ProgressLineTest, EveryCatchableStopBlanksTheLine) {
+  for (const int number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(strsignal(number));
+    TerminalOptions terminal;
+    terminal.controlling = true;
+    const int N = sortTaking(2.5);
+    TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+    ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+    job.signal(number);
+    ASSERT_TRUE(job.waitUntilStopped(kRunsWithin));
+    EXPECT_TRUE(blank(screenOf(job.received(), 80))) << testing::PrintToString(job.received());
+    job.signal(SIGCONT);
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+    expectOutputPredicted(run, N);
+    expectTidyTerminal(run.err, 80);
+  }
+}
+
+// A stop and a continue sent at once (as a debugger or a job control script may) never leave the
+// run stopped: a SIGCONT that comes while the stop's blanking is written ends that stop.
+TEST(ProgressLineTest, AStopContinuedAtOnceNeverLeavesTheRunStopped) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  const int N = longSort();
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+  // Each pair at a drawing, so that its stop has a line to blank; well before the sort's end.
+  for (int round = 0; round < 8; ++round) {
+    const std::size_t before = job.received().size();
+    ASSERT_TRUE(job.readUntil(
+        [&](const std::string& received) { return hasADrawing(received.substr(before)); }, 10s))
+        << "left stopped after round " << round;
+    job.signal(SIGTSTP);
+    job.signal(SIGCONT);
+  }
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  expectOutputPredicted(run, N);
+}
+
 // Whether the job's standard output ends with the results block within `limit`.
 bool resultsWrittenWithin(TerminalRun& job, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -842,21 +900,53 @@ TEST(ProgressLineTest, APausedTerminalDoesNotHoldUpTheSortAndIsBlankedOnceResume
   EXPECT_EQ(outputWhilePaused, run.out);
 }
 
-// A signal that ends the run ends it at once, whatever the terminal: its blanking gives up on a
-// paused terminal after a moment instead of waiting for Ctrl-Q.
+// A signal that ends the run ends it within a quarter of a second, whatever the terminal and
+// wherever the run is: its blanking gives up on a paused terminal instead of waiting for Ctrl-Q,
+// during the sort and during the wait for the final blank after the results alike.
 TEST(ProgressLineTest, AKillThroughAPausedTerminalEndsTheRunAtOnce) {
+  for (const bool atTheEnd : {false, true}) {
+    SCOPED_TRACE(atTheEnd ? "waiting to blank the line after the results" : "during the sort");
+    TerminalOptions terminal;
+    terminal.controlling = true;
+    const int N = atTheEnd ? sortTaking(2.5) : longSort();
+    TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+    ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+    job.type("\x13");
+    if (atTheEnd) {
+      ASSERT_TRUE(resultsWrittenWithin(job, 60s));
+    }
+    std::this_thread::sleep_for(300ms);
+    const auto signalledAt = std::chrono::steady_clock::now();
+    job.signal(SIGTERM);
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGTERM)
+        << "wait status " << run.waitStatus;
+    EXPECT_LT(job.endedAt() - signalledAt, 250ms);
+  }
+}
+
+// Standard output on the same terminal, paused (Ctrl-S) across the end of the sort: the line is
+// blanked before the output goes on, so that once resumed the screen holds exactly the output.
+TEST(ProgressLineTest, APauseAcrossTheEndLeavesTheScreenExactlyTheOutput) {
   TerminalOptions terminal;
   terminal.controlling = true;
-  TerminalRun job(kProgram, std::to_string(longSort()) + "\n", terminal);
+  terminal.outputOnTerminal = true;
+  const int N = sortTaking(2.5);
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
   ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
   job.type("\x13");
+  ASSERT_TRUE(job.waitUntilAsleep(60s)) << "the sort did not end";  // waiting for the terminal
   std::this_thread::sleep_for(300ms);
-  const auto signalledAt = std::chrono::steady_clock::now();
-  job.signal(SIGTERM);
+  job.type("\x11");
   const ProgramRun run = job.finish(kRunsWithin);
-  EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGTERM)
-      << "wait status " << run.waitStatus;
-  EXPECT_LT(std::chrono::duration<double>(job.endedAt() - signalledAt).count(), 1.0);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  const std::vector<std::string> screen = screenOf(programsPart(run.err), 80);
+  bool matched = false;
+  for (std::time_t second = run.startedBefore; second <= run.endedAfter && !matched; ++second) {
+    matched = screen == screenOf(expectedRunOnce(N, static_cast<unsigned>(second)), 80);
+  }
+  EXPECT_TRUE(matched) << "the screen shows no seed's output from " << run.startedBefore << " to "
+                       << run.endedAfter;
 }
 
 // Moved to the background while its line is shown (as by Ctrl-Z and `bg`), the program writes

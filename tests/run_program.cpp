@@ -18,6 +18,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -506,13 +508,26 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
         setupFailed();
       }
       int errorSide = options.errorOnAnotherTerminal ? otherSide : program;
+      switch (options.errorOnAMaster) {
+        case TerminalOptions::MasterSide::kNone:
+          break;
+        case TerminalOptions::MasterSide::kFreshOne:
+          errorSide = posix_openpt(O_RDWR | O_NOCTTY);
+          if (errorSide < 0) {
+            setupFailed();
+          }
+          break;
+        case TerminalOptions::MasterSide::kItsOwnTerminals:
+          errorSide = terminal_;
+          break;
+      }
       if (options.errorReadOnly) {
         errorSide = open(terminalName.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
         if (errorSide < 0) {
           setupFailed();
         }
       }
-      redirect(input_, output_, errorSide);
+      redirect(input_, options.outputOnTerminal ? program : output_, errorSide);
       for (const int number : options.ignored) {
         ::signal(number, SIG_IGN);
       }
@@ -636,6 +651,25 @@ bool TerminalRun::waitUntilStopped(std::chrono::milliseconds limit) {
   return false;
 }
 
+bool TerminalRun::waitUntilAsleep(std::chrono::milliseconds limit) {
+  const std::string stat = "/proc/" + std::to_string(program_) + "/stat";
+  const auto deadline = Clock::now() + limit;
+  while (!ended_ && Clock::now() < deadline) {
+    int status = 0;
+    nextReport(status);
+    // The state follows the name in parentheses, which may itself hold blanks or parentheses.
+    std::ifstream file(stat);
+    const std::string line((std::istreambuf_iterator<char>(file)),
+                           std::istreambuf_iterator<char>());
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S') {
+      return true;
+    }
+    readFor(std::chrono::milliseconds(20));
+  }
+  return false;
+}
+
 std::string TerminalRun::otherTerminalReceived() {
   char buffer[4096];
   for (ssize_t got;
@@ -662,16 +696,23 @@ std::string TerminalRun::outputSoFar() const {
 ProgramRun TerminalRun::finish(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   int stoppedWith = 0;
+  Clock::time_point stoppedAt;
   while (!ended_) {
     int status = 0;
     if (nextReport(status)) {
-      if (!ended_ && status != -1 && WIFSTOPPED(status)) {
-        stoppedWith = status;  // a job stopped for good: the run shows how, then it is ended
-        kill(program_, SIGKILL);
+      if (!ended_ && status != -1) {
+        if (WIFSTOPPED(status)) {
+          stoppedWith = status;
+          stoppedAt = Clock::now();
+        } else if (WIFCONTINUED(status)) {
+          stoppedWith = 0;
+        }
       }
       continue;
     }
-    if (Clock::now() >= deadline) {
+    // A job stopped for good: the run shows how, then it is ended.
+    if (Clock::now() >= deadline ||
+        (stoppedWith != 0 && Clock::now() - stoppedAt > std::chrono::seconds(1))) {
       kill(program_, SIGKILL);
     }
     readFor(std::chrono::milliseconds(20));

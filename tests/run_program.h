@@ -79,6 +79,13 @@ struct TerminalOptions {
   // With `controlling`: standard error on another terminal, as after `2>/dev/pts/N`; the terminal
   // read as received() is then only the program's controlling one.
   bool errorOnAnotherTerminal = false;
+  // With `controlling`: standard error on the master side of a pseudo-terminal, a fresh one (as
+  // after `2>/dev/ptmx`) or the one whose other side is the program's own terminal.
+  enum class MasterSide { kNone, kFreshOne, kItsOwnTerminals };
+  MasterSide errorOnAMaster = MasterSide::kNone;
+  // Standard output on the terminal too, as when nothing redirects it; received() then holds it
+  // with standard error, as the screen shows them.
+  bool outputOnTerminal = false;
 };
 
 // The program with `input` as its standard input, standard output captured, and standard error
@@ -107,6 +114,10 @@ class TerminalRun {
   // Reads the terminal until the program has stopped; false if it ended or `limit` passed first.
   bool waitUntilStopped(std::chrono::milliseconds limit);
 
+  // Reads the terminal until the program sleeps (waits for something) rather than running; false
+  // if it ended or `limit` passed first.
+  bool waitUntilAsleep(std::chrono::milliseconds limit);
+
   // With `controlling`: the shell takes the terminal's foreground from the job, as `bg` after a
   // stop would leave it. Returns at once; the move follows within moments.
   void moveToBackground();
@@ -118,8 +129,8 @@ class TerminalRun {
   std::string otherTerminalReceived();
 
   // Reads the terminal until the program has ended and returns the run. A program that has not
-  // ended within `limit` is killed; one that stops is killed too, and the run shows how it
-  // stopped.
+  // ended within `limit` is killed; one that stays stopped for a second is killed too, and the
+  // run shows how it stopped.
   ProgramRun finish(std::chrono::milliseconds limit);
 
   // When finish() saw the program end.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "progress_line.h"
+#include "progress_text.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +57,16 @@ TEST(ProgressTextTest, TakesTheLongestFormThatFits) {
     const ProgressText text = progressText(c.done, c.all, c.ran, c.columns);
     EXPECT_EQ(text.view(), c.expected);
     EXPECT_LE(text.length, std::min(c.columns, kWidestProgressLine));
+  }
+}
+
+// One column short of the terminal, within the widest line, and none where the width is unknown.
+TEST(DrawableColumnsTest, KeepsTheLastColumnFreeAndGuessesNoWidth) {
+  const std::vector<std::pair<std::size_t, std::size_t>> cases = {
+      {0, 0}, {1, 0}, {2, 1}, {30, 29}, {41, 40}, {80, 40}, {65535, 40}};
+  for (const auto& [width, expected] : cases) {
+    SCOPED_TRACE(testing::Message() << width << " columns");
+    EXPECT_EQ(drawableColumns(width), expected);
   }
 }
 
