@@ -3,6 +3,7 @@
 // one counted call per step; one selection scan per implementation, beside the least time any
 // scan of the same elements can take.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <climits>
@@ -200,6 +201,25 @@ void registerBenchmarks() {
     }
   }
 }
+
+// One look at each clock the progress line reads: the coarse one at every look (once per 2^20
+// inner steps), the processor one only when a drawing may be due (a few times a second). A look
+// times the looks a run makes is what following the sort costs it.
+void BM_ClockLook(benchmark::State& state, clockid_t clock) {
+  timespec now{};
+  if (clock_gettime(clock, &now) != 0) {
+    state.SkipWithError("the clock cannot be read here");
+    return;
+  }
+  for (auto _ : state) {
+    clock_gettime(clock, &now);
+    benchmark::DoNotOptimize(now);
+  }
+}
+#if defined(CLOCK_MONOTONIC_COARSE)
+BENCHMARK_CAPTURE(BM_ClockLook, coarse, CLOCK_MONOTONIC_COARSE);
+#endif
+BENCHMARK_CAPTURE(BM_ClockLook, processor, CLOCK_PROCESS_CPUTIME_ID);
 
 }  // namespace
 
