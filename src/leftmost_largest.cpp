@@ -348,11 +348,15 @@ struct ScanState {
   [[gnu::always_inline]] explicit ScanState(int first) : first(first) {}
 
   // Takes the region of `vectors` vectors at a[start]. Of equal values the region further left
-  // must win: forwards that is the one taken first, backwards the one taken last.
-  template <int vectors>
+  // must win: forwards that is the one taken first, backwards the one taken last. `firstRegion`:
+  // no region was taken before, which backwards is taken as forwards, with `>`. A lane of INT_MIN
+  // alone then keeps the start 0, which is right (see laneStart), and the compare is not always
+  // true, which GCC 12 would fold and then build the vector of starts one lane at a time.
+  template <int vectors, bool firstRegion = false>
   [[gnu::always_inline]] void take(const int a[], int start) {
     const Vector region = blockLargest<Vector, vectors, backwards>(a + start);
-    const Vector rises = backwards ? region >= laneLargest : region > laneLargest;
+    const Vector rises =
+        backwards && !firstRegion ? region >= laneLargest : region > laneLargest;
     laneStart = rises ? Vector{} + start : laneStart;
     // A maximum of its own rather than a select under `rises`: the next region's compare then
     // waits for one maximum, not for a compare and a select, which take longer, above all where
@@ -473,11 +477,18 @@ template <typename Vector, bool backwards>
   const bool hasHead = first < low;
   const bool hasTail = high < N;
   if constexpr (backwards) {
+    // The first region is the tail, or else the grid part's last block or vector, which lies in
+    // the range: with no tail, high is N, and the grid part is longer than a vector.
     if (hasTail) {
-      scan.template take<1>(a, N - lanes);
+      scan.template take<1, true>(a, N - lanes);
     }
     if (high - low >= kBlockLength) {
       int start = high - kBlockLength;
+      if (!hasTail) {
+        scan.template take<blockVectors, true>(a, start);
+        start -= kBlockLength;
+      }
+      // `start > low` would do as well: the block at low is then taken below instead.
       for (; start >= low; start -= kBlockLength) {
         scan.template take<blockVectors>(a, start);
       }
@@ -485,7 +496,12 @@ template <typename Vector, bool backwards>
         scan.template take<blockVectors>(a, low);
       }
     } else {
-      for (int start = high - lanes; start >= low; start -= lanes) {
+      int start = high - lanes;
+      if (!hasTail) {
+        scan.template take<1, true>(a, start);
+        start -= lanes;
+      }
+      for (; start >= low; start -= lanes) {
         scan.template take<1>(a, start);
       }
     }
@@ -498,6 +514,8 @@ template <typename Vector, bool backwards>
     }
     if (high - low >= kBlockLength) {
       int start = low;
+      // `high - start > kBlockLength` would do as well: the block at high - kBlockLength, the
+      // same one, is then taken below instead.
       for (; high - start >= kBlockLength; start += kBlockLength) {
         scan.template take<blockVectors>(a, start);
       }

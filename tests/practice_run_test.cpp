@@ -843,6 +843,12 @@ TEST(ProgressLineTest, EveryCatchableStopBlanksTheLine) {
 // A stop and a continue sent at once (as a debugger or a job control script may) never leave the
 // run stopped: a SIGCONT that comes while the stop's blanking is written ends that stop.
 TEST(ProgressLineTest, AStopContinuedAtOnceNeverLeavesTheRunStopped) {
+  if (programRunsUnderAnEmulator()) {
+    // qemu-user takes every signal itself and hands it to the program later: the SIGCONT has
+    // continued the emulator before the program's handler for the stop has even begun, so no
+    // handler can see it.
+    GTEST_SKIP() << "under an emulator a stop reaches the program after the SIGCONT";
+  }
   TerminalOptions terminal;
   terminal.controlling = true;
   const int N = longSort();
