@@ -451,6 +451,10 @@ template <typename Vector>
   if (!tookBlocks) {
     return chosen.start + firstPlace<Vector, 1>(a + chosen.start, chosen.largest);
   }
+  // Flush with N, not one further: a window ending at a[N] would read past the list. Where it
+  // could (a tail, so N off the grid) that read stays within the vector that holds a[N - 1], so
+  // it never faults, and the region at the start is searched first, so it never changes the
+  // place found either: only the sanitizers can see such a fault.
   const int window = std::min(chosen.start, N - kBlockLength);
   return window + firstPlaceInBlock<Vector>(a + window, chosen.largest);
 }

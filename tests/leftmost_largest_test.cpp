@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "leftmost_largest.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <climits>
 #include <fstream>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -104,6 +108,53 @@ TEST(LeftmostLargestTest, EveryRangeGivesTheFirstOfTheLargest) {
       }
     }
   }
+}
+
+// Every implementation reads only the list: placed flush with the end of its memory, and flush
+// with its start, next to a page that no read may touch, where a read past either end (a block
+// or vector taken beyond the range) ends the test with a fault. Page edges are on every grid, so
+// a read past an end that is off the grid stays within the vector of the last element: that one
+// only the sanitizers see.
+TEST(LeftmostLargestTest, ReadsNothingOutsideTheList) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  void* const memory =
+      mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  char* const bytes = static_cast<char*>(memory);
+  ASSERT_EQ(mprotect(bytes, page, PROT_NONE), 0);
+  ASSERT_EQ(mprotect(bytes + 2 * page, page, PROT_NONE), 0);
+  int* const room = reinterpret_cast<int*>(bytes + page);
+  const int capacity = static_cast<int>(page / sizeof(int));
+  std::mt19937 random(5);
+  for (int length = 1; length <= std::min(capacity, 700); ++length) {
+    // The largest value anywhere, and only at the end or at the start: what the windows at the
+    // list's edges are searched for.
+    std::vector<int> rising(static_cast<std::size_t>(length));
+    std::iota(rising.begin(), rising.end(), 1);
+    const std::vector<int> falling(rising.rbegin(), rising.rend());
+    for (const std::vector<int>& values : {uniformList(length, random, 1, 20), rising, falling}) {
+      for (int* const list : {room + capacity - length, room}) {
+        std::copy(values.begin(), values.end(), list);
+        for (const int first : {0, 1, 5, length / 2}) {
+          if (first >= length) {
+            continue;
+          }
+          const auto expected =
+              std::max_element(values.begin() + first, values.end()) - values.begin();
+          for (const LeftmostLargestImplementation& implementation :
+               runnableLeftmostLargestImplementations()) {
+            for (const ScanDirection direction : kDirections) {
+              SCOPED_TRACE(testing::Message()
+                           << implementation.name << " " << nameOf(direction) << ", length "
+                           << length << " from " << first << (list == room ? " at the start" : ""));
+              ASSERT_EQ(implementation.find(list, first, length, direction), expected);
+            }
+          }
+        }
+      }
+    }
+  }
+  munmap(memory, 3 * page);
 }
 
 // leftmostLargest() itself, on a list where only a scan that reads every element in the right

@@ -391,6 +391,14 @@ TEST(PracticeRunTest, AFailedCloseOfTheOutputEndsTheRunWithItsReason) {
 
 // The program runs on a small stack, as small as a trivial program of the C++ library's streams
 // needs: nothing large lives in a frame.
+// A write to standard output that takes only part of what it was given, or is interrupted before
+// it takes anything, is taken up again where it stopped: the output is whole.
+TEST(PracticeRunTest, ShortAndInterruptedWritesLoseNothing) {
+  RunOptions options;
+  options.preload = INTERRUPTED_WRITES_LIBRARY;
+  expectPredicted(runProgram(kProgram, "3000\n", options), 3000);
+}
+
 TEST(PracticeRunTest, RunsOnASmallStack) {
   if (kUnderASanitizerThatReservesMemory || programRunsUnderAnEmulator()) {
     GTEST_SKIP() << "the limit would fall on the sanitizer's or the emulator's own stack";
@@ -695,6 +703,44 @@ TEST(ProgressLineTest, ASignalThatEndsTheRunClearsTheLineFirst) {
     expectTidyTerminal(run.err, 80);
     EXPECT_TRUE(startsAsPredicted(run, longSort()));
   }
+}
+
+// While the line is shown, every signal that would end or stop the program is caught, so that
+// its blank comes first (the test above tries a sample of them to the end); the signals whose
+// default is to be ignored, SIGCONT among them, are left alone.
+TEST(ProgressLineTest, EverySignalThatWouldEndOrStopTheRunIsCaught) {
+  if (programRunsUnderAnEmulator()) {
+    GTEST_SKIP() << "the emulator catches every signal itself";
+  }
+  std::vector<int> caught = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,
+                             SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE,
+                             SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
+                             SIGIO,   SIGSYS,  SIGTSTP, SIGTTIN, SIGTTOU};
+#if defined(SIGSTKFLT)
+  caught.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGPWR)
+  caught.push_back(SIGPWR);
+#endif
+  for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+    caught.push_back(number);
+  }
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  const int N = sortTaking(2.5);
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+  ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+  const std::uint64_t mask = job.caughtSignals();
+  const auto isCaught = [&](int number) { return (mask >> (number - 1) & 1) != 0; };
+  for (const int number : caught) {
+    EXPECT_TRUE(isCaught(number)) << strsignal(number) << " (" << number << ")";
+  }
+  for (const int number : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH}) {
+    EXPECT_FALSE(isCaught(number)) << strsignal(number) << " (" << number << ")";
+  }
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  expectOutputPredicted(run, N);
 }
 
 // A key that signals the program (Ctrl-C, Ctrl-\\, Ctrl-Z) is echoed by the terminal after the

@@ -670,6 +670,16 @@ bool TerminalRun::waitUntilAsleep(std::chrono::milliseconds limit) {
   return false;
 }
 
+std::uint64_t TerminalRun::caughtSignals() const {
+  std::ifstream status("/proc/" + std::to_string(program_) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("SigCgt:")) {
+      return std::stoull(line.substr(7), nullptr, 16);
+    }
+  }
+  return 0;
+}
+
 std::string TerminalRun::otherTerminalReceived() {
   char buffer[4096];
   for (ssize_t got;
