@@ -118,10 +118,44 @@ staged() {
 }
 staged
 
+# Into a prefix that other programs share: the uninstall leaves their files, and the folders
+# that hold them, as they were: those that were there before the install, and those the install
+# made and another program put a file in since.
+beside() {
+  local place="$work/beside" outcome=ok
+  mkdir -p "$place/usr/bin"
+  echo other > "$place/usr/bin/other-program"
+  if ! (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$place/usr") \
+    > "$place.log" 2>&1; then
+    report "beside other programs' files" "install failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+    return
+  fi
+  echo other > "$place/usr/share/man/man1/other-program.1"
+  local expected
+  expected=$(printf '%s\n' . ./usr ./usr/bin ./usr/bin/other-program ./usr/share \
+    ./usr/share/man ./usr/share/man/man1 ./usr/share/man/man1/other-program.1)
+  if ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$place/usr" -P "$build/uninstall.cmake") \
+    > "$place.log" 2>&1; then
+    outcome="uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  elif [[ $(cd "$place" && find . | sort) != "$expected" ]]; then
+    outcome="left: $(cd "$place" && find . | sort | tr '\n' ' ')"
+  fi
+  report "beside other programs' files" "$outcome"
+}
+beside
+
 # Root and a user from one build folder the user owns, as `sudo cmake --install` and a user's
-# --prefix ~/.local: each uninstall removes its own install, in either order.
-if ((EUID == 0)) && id nobody > /dev/null 2>&1; then
-  as_user() { runuser -u nobody -- "$@"; }
+# --prefix ~/.local: each uninstall removes its own install, in either order. Root's PATH has
+# runuser (in /usr/sbin); a user's need not, and these cases are root's alone.
+runuser=$(command -v runuser || echo /usr/sbin/runuser)
+if ((EUID != 0)); then
+  report "root and a user, both orders" "ok: skipped, needs root"
+elif ! id nobody > /dev/null 2>&1 || [[ ! -x $runuser ]]; then
+  report "root and a user, both orders" "ok: skipped, needs the user nobody and runuser"
+elif ! "$runuser" -u nobody -- test -r "$build/cmake_install.cmake"; then
+  report "root and a user, both orders" "ok: skipped, the user nobody cannot read $build"
+else
+  as_user() { "$runuser" -u nobody -- "$@"; }
   both_orders() {
     local first=$1
     local outcome=ok users="$work/user-$first" owner
