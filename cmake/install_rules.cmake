@@ -11,6 +11,12 @@
 #   uninstall.cmake reads.
 #
 # A rule written with install() itself would escape both: the configuration stops if one is found.
+if(NOT SSP_INSTALL)
+  function(ssp_install)
+  endfunction()
+  return()
+endif()
+
 set_property(GLOBAL PROPERTY SSP_INSTALL_FOLDERS "")
 
 function(ssp_install)

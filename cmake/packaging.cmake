@@ -34,7 +34,7 @@ add_custom_target(deb
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   USES_TERMINAL VERBATIM)
 add_dependencies(deb selection-sort-practice)
-foreach(part manual_page changelog)
+foreach(part ssp_manual_page ssp_changelog)
   if(TARGET ${part})
     add_dependencies(deb ${part})
   endif()
