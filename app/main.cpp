@@ -60,8 +60,9 @@ StandardOutputBuffer* output = nullptr;
 
 constexpr std::string_view kLostOutput = "could not write the output to standard output";
 
-// Output that cannot be written (a full disk, a pipe whose reader has gone) ends the run at once:
-// a run whose output was lost must neither look like a success nor go on sorting for nobody.
+// Output that cannot be written (a full disk, or a pipe whose reader has gone where SIGPIPE is
+// ignored; where it is not, the signal ends the run first) ends the run at once: a run whose
+// output was lost must neither look like a success nor go on sorting for nobody.
 void checkOutput() {
   if (!std::cout) {
     fail(kLostOutput, output->error());

@@ -340,8 +340,9 @@ template <typename Vector, bool backwards>
 struct ScanState {
   Vector laneLargest = Vector{} + INT_MIN;
   // A lane that never rises keeps the start 0. It holds the largest value only when every element
-  // is INT_MIN, whose leftmost place is `first`. (Starting the lanes at `first` instead would
-  // cost more than it seems: GCC builds a vector of a variable lane by lane where it is stored.)
+  // is INT_MIN, whose leftmost place is `first`. (Starting the lanes at `first` instead, a
+  // variable stored in the state, GCC builds lane by lane; tests/scan_object_code.sh checks that
+  // no such build is left in the object code.)
   Vector laneStart = Vector{};
   int first;
 
@@ -355,12 +356,10 @@ struct ScanState {
   template <int vectors, bool firstRegion = false>
   [[gnu::always_inline]] void take(const int a[], int start) {
     const Vector region = blockLargest<Vector, vectors, backwards>(a + start);
-    const Vector rises =
-        backwards && !firstRegion ? region >= laneLargest : region > laneLargest;
+    const Vector rises = backwards && !firstRegion ? region >= laneLargest : region > laneLargest;
     laneStart = rises ? Vector{} + start : laneStart;
     // A maximum of its own rather than a select under `rises`: the next region's compare then
-    // waits for one maximum, not for a compare and a select, which take longer, above all where
-    // the compare's result is a mask register.
+    // waits for one maximum, not for a compare and a select.
     laneLargest = Larger{}(laneLargest, region);
   }
 
