@@ -204,21 +204,21 @@ bool clearLine(std::size_t extra, int limitMs) {
 }
 
 // Whether a SIGCONT is waiting: it came after the stop being handled was sent (sending a stop
-// discards a waiting SIGCONT), so the stop is over before it began. Every handler runs with all
-// signals held, which keeps a SIGCONT waiting even where its action is the default, to ignore it.
+// discards a waiting SIGCONT), so the stop is over before it began. SIGCONT has a handler of its
+// own while the line is drawn (onContinue), so that it waits instead of being dropped as a signal
+// whose action is to be ignored, also when it comes before this handler has begun; every handler
+// runs with all signals held, so it is still waiting here.
 bool continuedSinceTheStop() {
   sigset_t waiting;
   return sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1;
 }
 
+// Continuing is the system's work, done whatever the handler; this one only keeps the signal.
+void onContinue(int) {}
+
 void onSignal(int signal) {
   const int savedErrno = errno;
   clearLine(echoedByTheTerminal(signal) ? kEchoColumns : 0, kSignalBlankingWaitsMs);
-  // A stop raised again now would never end: the SIGCONT that ends it has come already.
-  if (stopsTheProgram(signal) && continuedSinceTheStop()) {
-    errno = savedErrno;
-    return;
-  }
   // The default action, as if the handler had not been there: the program ends by the signal,
   // so that its parent sees how it ended, or stops until it is continued.
   struct sigaction original = {};
@@ -231,6 +231,14 @@ void onSignal(int signal) {
   sigemptyset(&just);
   sigaddset(&just, signal);
   sigprocmask(SIG_UNBLOCK, &just, nullptr);
+  // A stop raised again now would never end: the SIGCONT that ends it has come already. Looked
+  // at last, so that a SIGCONT can slip in only between the look and the raise.
+  if (stopsTheProgram(signal) && continuedSinceTheStop()) {
+    sigprocmask(SIG_BLOCK, &just, nullptr);
+    sigaction(signal, &original, nullptr);
+    errno = savedErrno;
+    return;
+  }
   raise(signal);
   // Only a stop returns here, once the program is continued.
   sigprocmask(SIG_BLOCK, &just, nullptr);
@@ -305,7 +313,7 @@ void followSort(std::int64_t stepsDone, std::int64_t stepsInAll) {
 // still blank the line.
 alignas(16) char signalStack[1 << 16];
 
-void installHandler(int signal) {
+void installHandler(int signal, void (*handler)(int)) {
   // Only a signal left to its default action: one the program was started with ignored (as a
   // shell does for a background job without job control) stays ignored, and one the runtime
   // handles (a sanitizer's fault handler, say) stays its.
@@ -315,7 +323,7 @@ void installHandler(int signal) {
     return;
   }
   struct sigaction action = {};
-  action.sa_handler = onSignal;
+  action.sa_handler = handler;
   sigfillset(&action.sa_mask);  // every other signal waits, SIGCONT included (see above)
   action.sa_flags = SA_RESTART | SA_ONSTACK;
   line.handled[signal] = sigaction(signal, &action, nullptr) == 0;
@@ -327,11 +335,12 @@ void handleSignals() {
   own.ss_size = sizeof signalStack;
   line.ownStack = sigaltstack(&own, &line.previousStack) == 0;
   for (const int signal : kStandardSignals) {
-    installHandler(signal);
+    installHandler(signal, onSignal);
   }
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    installHandler(signal);
+    installHandler(signal, onSignal);
   }
+  installHandler(SIGCONT, onContinue);
 }
 
 void restoreSignals() {

@@ -8,6 +8,8 @@
 #include <iterator>
 #include <type_traits>
 
+#include "counted_passes.h"
+
 #if defined(LEFTMOST_LARGEST_VECTORS) && defined(__arm__)
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
@@ -42,6 +44,10 @@ int leftmostLargestScalar(const int a[], int first, int N, ScanDirection directi
     }
   }
   return position;
+}
+
+void sortDescendingScalar(int a[], int N) {
+  countedPasses<leftmostLargestScalar>(a, N);
 }
 
 }  // namespace
@@ -552,9 +558,17 @@ int leftmostLargestSse2(const int a[], int first, int N, ScanDirection direction
   return leftmostLargestVector<Vector4>(a, first, N, direction);
 }
 
+void sortDescendingSse2(int a[], int N) {
+  countedPasses<leftmostLargestVector<Vector4>>(a, N);
+}
+
 [[gnu::target("sse4.1")]] int leftmostLargestSse41(const int a[], int first, int N,
                                                    ScanDirection direction) {
   return leftmostLargestVector<Vector4>(a, first, N, direction);
+}
+
+[[gnu::target("sse4.1")]] void sortDescendingSse41(int a[], int N) {
+  countedPasses<leftmostLargestVector<Vector4>>(a, N);
 }
 
 [[gnu::target("avx2")]] int leftmostLargestAvx2(const int a[], int first, int N,
@@ -562,19 +576,35 @@ int leftmostLargestSse2(const int a[], int first, int N, ScanDirection direction
   return leftmostLargestVector<Vector8>(a, first, N, direction);
 }
 
+[[gnu::target("avx2")]] void sortDescendingAvx2(int a[], int N) {
+  countedPasses<leftmostLargestVector<Vector8>>(a, N);
+}
+
 [[gnu::target("avx512f")]] int leftmostLargestAvx512(const int a[], int first, int N,
                                                      ScanDirection direction) {
   return leftmostLargestVector<Vector16>(a, first, N, direction);
 }
+
+[[gnu::target("avx512f")]] void sortDescendingAvx512(int a[], int N) {
+  countedPasses<leftmostLargestVector<Vector16>>(a, N);
+}
 #elif defined(__aarch64__)
 int leftmostLargestNeon(const int a[], int first, int N, ScanDirection direction) {
   return leftmostLargestVector<Vector4>(a, first, N, direction);
+}
+
+void sortDescendingNeon(int a[], int N) {
+  countedPasses<leftmostLargestVector<Vector4>>(a, N);
 }
 #else
 // 32-bit ARM: Debian's armhf promises VFPv3 but not NEON, which most of its CPUs have.
 [[gnu::target("fpu=neon")]] int leftmostLargestNeon(const int a[], int first, int N,
                                                     ScanDirection direction) {
   return leftmostLargestVector<Vector4>(a, first, N, direction);
+}
+
+[[gnu::target("fpu=neon")]] void sortDescendingNeon(int a[], int N) {
+  countedPasses<leftmostLargestVector<Vector4>>(a, N);
 }
 
 bool cpuHasNeon() {
@@ -589,15 +619,16 @@ namespace {
 
 // A fixed table, so that choosing allocates nothing. Each entry says what it needs of the CPU.
 constexpr LeftmostLargestImplementation kImplementations[] = {
-    {"scalar", leftmostLargestScalar, nullptr},
+    {"scalar", leftmostLargestScalar, nullptr, sortDescendingScalar},
 #if defined(LEFTMOST_LARGEST_VECTORS) && defined(__x86_64__)
-    {"sse2", leftmostLargestSse2, nullptr},  // part of every x86-64
-    {"sse4.1", leftmostLargestSse41, cpuHasSse41},   {"avx2", leftmostLargestAvx2, cpuHasAvx2},
-    {"avx512", leftmostLargestAvx512, cpuHasAvx512},
+    {"sse2", leftmostLargestSse2, nullptr, sortDescendingSse2},  // part of every x86-64
+    {"sse4.1", leftmostLargestSse41, cpuHasSse41, sortDescendingSse41},
+    {"avx2", leftmostLargestAvx2, cpuHasAvx2, sortDescendingAvx2},
+    {"avx512", leftmostLargestAvx512, cpuHasAvx512, sortDescendingAvx512},
 #elif defined(LEFTMOST_LARGEST_VECTORS) && defined(__aarch64__)
-    {"neon", leftmostLargestNeon, nullptr},  // part of every aarch64
+    {"neon", leftmostLargestNeon, nullptr, sortDescendingNeon},  // part of every aarch64
 #elif defined(LEFTMOST_LARGEST_VECTORS)
-    {"neon", leftmostLargestNeon, cpuHasNeon},
+    {"neon", leftmostLargestNeon, cpuHasNeon, sortDescendingNeon},
 #endif
 };
 

@@ -38,6 +38,8 @@ struct LeftmostLargestImplementation {
   // Whether the running CPU has the instructions `find` is compiled for; null where every CPU
   // this build runs on has them.
   bool (*runsHere)();
+  // The counted sort's passes with this scan, as countedPasses() in counted_passes.h.
+  void (*sortDescending)(int a[], int N);
 };
 
 // Every implementation this build carries whose check passes on the running CPU, in the order

@@ -40,6 +40,11 @@ void selectionSortDescending(int a[], int N, bool debug) {
 }
 
 void selectionSortDescending(int a[], int N, bool debug, AfterPass afterPass) {
+  // With nothing to do between passes, the whole loop runs inside the scan's own instruction set.
+  if (!debug && afterPass == nullptr) {
+    chosenLeftmostLargestImplementation().sortDescending(a, N);
+    return;
+  }
   const int startPosition = 0;
   const std::int64_t stepsInAll = N > 1 ? std::int64_t{N} * (N - 1) / 2 : 0;
   std::int64_t stepsDone = 0;

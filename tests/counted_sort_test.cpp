@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "leftmost_largest.h"
 #include "list_kinds.h"
 #include "list_line.h"
 
@@ -404,6 +405,31 @@ TEST(SelectionSortDescendingTest, MatchesTheStepByStepSortOnManyLists) {
       ASSERT_EQ(fast.counts.compares, std::int64_t{length} * std::max(length - 1, 0));
       ASSERT_LE(fast.counts.swaps, std::max(length - 1, 0));
       ASSERT_EQ(fast.output.written, model.output.written);
+    }
+  }
+}
+
+// Each scan's own loop of passes, which the fast sort runs when it is asked for no trace and no
+// follower: the same list and counts as the textbook loop, for every implementation the CPU runs.
+TEST(SelectionSortDescendingTest, EveryScansPassesMatchTheStepByStepSort) {
+  std::mt19937 random(20261221);
+  for (const LeftmostLargestImplementation& implementation :
+       runnableLeftmostLargestImplementations()) {
+    for (const ListKind& kind : listKinds()) {
+      for (int length : interestingLengths()) {
+        SCOPED_TRACE(std::string(implementation.name) + ", " + kind.name + ", length " +
+                     std::to_string(length));
+        const std::vector<int> original = kind.make(length, random);
+        std::vector<int> expected = original;
+        const Observed model =
+            observe([&] { stepByStepSelectionSortDescending(expected.data(), length, false); });
+        std::vector<int> actual = original;
+        const Observed passes =
+            observe([&] { implementation.sortDescending(actual.data(), length); });
+        ASSERT_EQ(actual, expected);
+        ASSERT_EQ(passes.counts, model.counts);
+        ASSERT_EQ(passes.output.written, "");
+      }
     }
   }
 }

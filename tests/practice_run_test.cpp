@@ -706,8 +706,9 @@ TEST(ProgressLineTest, ASignalThatEndsTheRunClearsTheLineFirst) {
 }
 
 // While the line is shown, every signal that would end or stop the program is caught, so that
-// its blank comes first (the test above tries a sample of them to the end); the signals whose
-// default is to be ignored, SIGCONT among them, are left alone.
+// its blank comes first (the test above tries a sample of them to the end), and so is SIGCONT,
+// so that a stop can tell it has come; the other signals whose default is to be ignored are left
+// alone.
 TEST(ProgressLineTest, EverySignalThatWouldEndOrStopTheRunIsCaught) {
   if (programRunsUnderAnEmulator()) {
     GTEST_SKIP() << "the emulator catches every signal itself";
@@ -715,7 +716,7 @@ TEST(ProgressLineTest, EverySignalThatWouldEndOrStopTheRunIsCaught) {
   std::vector<int> caught = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,
                              SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE,
                              SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-                             SIGIO,   SIGSYS,  SIGTSTP, SIGTTIN, SIGTTOU};
+                             SIGIO,   SIGSYS,  SIGTSTP, SIGTTIN, SIGTTOU,   SIGCONT};
 #if defined(SIGSTKFLT)
   caught.push_back(SIGSTKFLT);
 #endif
@@ -735,7 +736,7 @@ TEST(ProgressLineTest, EverySignalThatWouldEndOrStopTheRunIsCaught) {
   for (const int number : caught) {
     EXPECT_TRUE(isCaught(number)) << strsignal(number) << " (" << number << ")";
   }
-  for (const int number : {SIGCHLD, SIGCONT, SIGURG, SIGWINCH}) {
+  for (const int number : {SIGCHLD, SIGURG, SIGWINCH}) {
     EXPECT_FALSE(isCaught(number)) << strsignal(number) << " (" << number << ")";
   }
   const ProgramRun run = job.finish(kRunsWithin);
