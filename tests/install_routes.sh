@@ -144,6 +144,85 @@ beside() {
 }
 beside
 
+# An uninstall leaves what is no longer the install's, each with a line that says so: a file
+# changed since, and files reached through a folder that was swapped for a link to another
+# (with the same contents as the install's, so that only the path tells them apart).
+left_on_purpose() {
+  local place="$work/left" outcome=ok
+  local prefix="$place/p" victim="$place/victim"
+  mkdir -p "$place"
+  if ! (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$prefix") \
+    > "$place.log" 2>&1; then
+    report "files no longer the install's are left" "install failed: $(tail -n 3 "$place.log")"
+    return
+  fi
+  echo "changed by hand" >> "$prefix/share/man/man1/selection-sort-practice.1.gz"
+  mkdir -p "$victim"
+  cp "$prefix/share/doc/selection-sort-practice/"* "$victim/"
+  mv "$prefix/share/doc" "$prefix/share/doc.old"
+  mkdir "$prefix/share/doc"
+  ln -s "$victim" "$prefix/share/doc/selection-sort-practice"
+  if ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake") \
+    > "$place.log" 2>&1; then
+    outcome="uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  elif [[ -e $prefix/bin/selection-sort-practice ]]; then
+    outcome="the program was not removed"
+  elif [[ ! -f $prefix/share/man/man1/selection-sort-practice.1.gz ]] ||
+    ! grep -q 'has changed since the install' "$place.log"; then
+    outcome="the changed manual page: $(tr '\n' ' ' < "$place.log")"
+  elif [[ ! -f $victim/copyright || ! -f $victim/changelog.gz ]] ||
+    ! grep -q 'now leads to' "$place.log"; then
+    outcome="files through the link: $(ls "$victim" | tr '\n' ' '); $(tr '\n' ' ' < "$place.log")"
+  fi
+  report "files no longer the install's are left" "$outcome"
+}
+left_on_purpose
+
+# An uninstall that may not remove a file fails, names it and why, and keeps the record, so
+# that the same uninstall run again by someone who may finishes the work. Where this is not
+# root, a folder of the install made read-only; as root, the uninstall run by another user.
+no_right() {
+  local place="$work/no-right" outcome=ok
+  local prefix="$place/p"
+  mkdir -p "$place" && chmod 755 "$place"
+  local runner=()
+  if ((EUID == 0)); then
+    local runuser
+    runuser=$(command -v runuser || echo /usr/sbin/runuser)
+    if ! id nobody > /dev/null 2>&1 || [[ ! -x $runuser ]] ||
+      ! "$runuser" -u nobody -- test -r "$build/cmake_install.cmake"; then
+      report "an uninstall without the right to" "ok: skipped, needs a user who can read $build"
+      return
+    fi
+    runner=("$runuser" -u nobody --)
+  fi
+  if ! (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$prefix") \
+    > "$place.log" 2>&1; then
+    report "an uninstall without the right to" "install failed: $(tail -n 3 "$place.log")"
+    return
+  fi
+  ((EUID == 0)) || chmod 555 "$prefix/bin"
+  if (cd "$place" && timeout "$limit" "${runner[@]}" cmake -DPREFIX="$prefix" \
+    -P "$build/uninstall.cmake") > "$place.log" 2>&1; then
+    outcome="the uninstall said it succeeded"
+  elif ! tr -s ' \n' ' ' < "$place.log" | grep -q "bin/selection-sort-practice: Permission denied" ||
+    ! tr -s ' \n' ' ' < "$place.log" | grep -q "as the user who installed"; then
+    outcome="no reason given: $(tr '\n' ' ' < "$place.log")"
+  elif [[ ! -f $prefix/bin/selection-sort-practice ]]; then
+    outcome="the program is gone"
+  else
+    chmod 755 "$prefix/bin"
+    if ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$prefix" \
+      -P "$build/uninstall.cmake") > "$place.log" 2>&1; then
+      outcome="the second uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+    elif [[ -e $prefix ]]; then
+      outcome="left after the second uninstall: $(find "$prefix" | tr '\n' ' ')"
+    fi
+  fi
+  report "an uninstall without the right to" "$outcome"
+}
+no_right
+
 # Root and a user from one build folder the user owns, as `sudo cmake --install` and a user's
 # --prefix ~/.local: each uninstall removes its own install, in either order. Root's PATH has
 # runuser (in /usr/sbin); a user's need not, and these cases are root's alone.

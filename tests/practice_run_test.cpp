@@ -900,15 +900,20 @@ TEST(ProgressLineTest, AStopContinuedAtOnceNeverLeavesTheRunStopped) {
   terminal.controlling = true;
   const int N = longSort();
   TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
-  // Each pair at a drawing, so that its stop has a line to blank; well before the sort's end.
-  for (int round = 0; round < 8; ++round) {
+  // Each pair at a drawing, so that its stop has a line to blank, until the sort ends. A run left
+  // stopped draws no more, and finish() reports it stopped.
+  int rounds = 0;
+  for (; rounds < 8; ++rounds) {
     const std::size_t before = job.received().size();
-    ASSERT_TRUE(job.readUntil(
-        [&](const std::string& received) { return hasADrawing(received.substr(before)); }, 10s))
-        << "left stopped after round " << round;
+    if (!job.readUntil(
+            [&](const std::string& received) { return hasADrawing(received.substr(before)); },
+            rounds == 0 ? std::chrono::milliseconds(kRunsWithin) : 5s)) {
+      break;
+    }
     job.signal(SIGTSTP);
     job.signal(SIGCONT);
   }
+  EXPECT_GE(rounds, 1);
   const ProgramRun run = job.finish(kRunsWithin);
   EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
   expectOutputPredicted(run, N);
