@@ -1,16 +1,43 @@
 # SPDX-License-Identifier: MIT
 # The first step of every install (see install_rules.cmake). Paths are taken as file(INSTALL)
 # takes them: a relative prefix or DESTDIR from the current folder, DESTDIR put before the prefix.
-foreach(ssp_path_and_name IN ITEMS "${CMAKE_INSTALL_PREFIX}|the prefix" "$ENV{DESTDIR}|DESTDIR")
-  if(ssp_path_and_name MATCHES ";")
-    string(REGEX REPLACE "\\|[^|]*$" "" ssp_path "${ssp_path_and_name}")
-    string(REGEX REPLACE "^.*\\|" "" ssp_name "${ssp_path_and_name}")
-    message(FATAL_ERROR "Cannot install to \"${ssp_path}\": a ';' in ${ssp_name} would split the "
-      "paths of the install; nothing was copied")
+
+# A path that CMake's lists would split (a ';') or its globs read as a pattern ('[', ']') is
+# refused before anything is copied: the record of the install could not be read back. So is a
+# '..' after a link, which the kernel resolves from where the link leads and CMake from its name,
+# so that the folders made would not be the folders the files land in.
+foreach(ssp_path_and_name IN ITEMS "${CMAKE_INSTALL_PREFIX}|the prefix" "$ENV{DESTDIR}|DESTDIR"
+    "${ssp_build_folder}|the build folder's path")
+  string(REGEX REPLACE "\\|[^|]*$" "" ssp_path "${ssp_path_and_name}")
+  string(REGEX REPLACE "^.*\\|" "" ssp_name "${ssp_path_and_name}")
+  foreach(ssp_character IN ITEMS ";" "[" "]")
+    string(FIND "${ssp_path}" "${ssp_character}" ssp_at)
+    if(ssp_at GREATER_EQUAL 0)
+      message(FATAL_ERROR "Cannot install to \"${ssp_path}\": a '${ssp_character}' in ${ssp_name} "
+        "would split or garble the paths of the install's record; nothing was copied")
+    endif()
+  endforeach()
+  if(ssp_path MATCHES "^(.*(^|/)\\.\\.)(/|$)")
+    set(ssp_up_to_dots "${CMAKE_MATCH_1}")
+    get_filename_component(ssp_by_name "${ssp_up_to_dots}" ABSOLUTE)
+    file(REAL_PATH "${ssp_by_name}" ssp_by_name)
+    execute_process(COMMAND realpath -e -- "${ssp_up_to_dots}" OUTPUT_VARIABLE ssp_by_kernel
+      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    # Where the part before the '..' is not there yet, the kernel cannot take it anywhere else.
+    if(NOT ssp_by_kernel STREQUAL "" AND NOT ssp_by_kernel STREQUAL ssp_by_name)
+      message(FATAL_ERROR "Cannot install to \"${ssp_path}\": its '..' comes after a link, so the "
+        "kernel takes it to ${ssp_by_kernel}, not to ${ssp_by_name}; name the folder without it. "
+        "Nothing was copied")
+    endif()
   endif()
 endforeach()
 
-get_filename_component(ssp_prefix "${CMAKE_INSTALL_PREFIX}" ABSOLUTE)
+# The prefix "/" reaches this step as an empty one.
+set(ssp_prefix_given "${CMAKE_INSTALL_PREFIX}")
+if(ssp_prefix_given STREQUAL "")
+  set(ssp_prefix_given "/")
+endif()
+get_filename_component(ssp_prefix "${ssp_prefix_given}" ABSOLUTE)
 set(ssp_destdir "")
 if(NOT "$ENV{DESTDIR}" STREQUAL "")
   get_filename_component(ssp_destdir "$ENV{DESTDIR}" ABSOLUTE)
@@ -21,7 +48,8 @@ endif()
 set(ssp_folders_made "")
 foreach(folder IN LISTS ssp_install_folders)
   if(NOT IS_ABSOLUTE "${folder}")
-    set(folder "${ssp_prefix}/${folder}")
+    string(REGEX REPLACE "/$" "" ssp_base "${ssp_prefix}")
+    set(folder "${ssp_base}/${folder}")
   endif()
   set(path "${ssp_destdir}${folder}")
   set(missing "")

@@ -74,26 +74,40 @@ route "relative DESTDIR" 077 "stage-rel/" /opt/ssp "stage-rel/opt/ssp"
 route "both relative" 077 "dd" "prefix" "dd%/prefix"
 route "a prefix with a blank" 077 "" "%/with a blank" "with a blank"
 route "a 0700 folder on the way" 077 "" "%/private/p" "private/p"
+route "a '..' with no link" 022 "" "%/private/../p" "p"
 
-# A ';' is refused before anything is copied, and the folder is left as it was.
+# A path whose install could not be undone is refused before anything is copied, with MESSAGE,
+# and the folder is left as it was (but for the link a case makes first).
 refused() {
-  local name=$1 destdir=$2
+  local name=$1 destdir=$2 message=$4
   local place="$work/refused-${name//[^a-zA-Z]/-}"
   local prefix=${3//%/$place}
   mkdir -p "$place"
+  if [[ $name == *link* ]]; then
+    mkdir -p "$place/elsewhere/deep"
+    ln -s elsewhere/deep "$place/lnk"
+  fi
   local outcome=ok
   if (cd "$place" && DESTDIR=$destdir timeout "$limit" \
     cmake --install "$build" --prefix "$prefix" > "$place.log" 2>&1); then
     outcome="installed"
-  elif ! tr -s ' \n' ' ' < "$place.log" | grep -q "a ';' in"; then
+  elif ! tr -s ' \n' ' ' < "$place.log" | grep -qF "$message"; then
     outcome="no message: $(tail -n 3 "$place.log" | tr '\n' ' ')"
-  elif left=$(find "$place" -mindepth 1 | grep .); then
+  elif left=$(find "$place" -mindepth 1 ! -path "$place/lnk" ! -path "$place/elsewhere" \
+    ! -path "$place/elsewhere/deep" | grep .); then
     outcome="refused, but left $(echo $left)"
   fi
   report "$name: refused" "$outcome"
 }
-refused "a ';' in the prefix" "" "%/a;b"
-refused "a ';' in DESTDIR" "x;y" /usr/local
+refused "a ';' in the prefix" "" "%/a;b" "a ';' in the prefix"
+refused "a ';' in DESTDIR" "x;y" /usr/local "a ';' in DESTDIR"
+refused "a '[' in the prefix" "" "%/x[y" "a '[' in the prefix"
+refused "a ']' in DESTDIR" "x]y" /usr/local "a ']' in DESTDIR"
+refused "a '..' after a link" "" "%/lnk/../p" "comes after a link"
+
+# The root folder as the prefix, into a DESTDIR: the files and the folders made are those under
+# DESTDIR itself, not under the current folder.
+route "the root folder as prefix" 077 "%/dd" / "dd"
 
 # A staged install beside a real one into the same prefix: the staged uninstall removes the staged
 # files only.
