@@ -1,7 +1,13 @@
 # SPDX-License-Identifier: MIT
-# Read by cpack: the tools that making the Debian package needs, all named at once where any is
-# missing. Without `file` CPack stops with a message that names no package; without
-# dpkg-shlibdeps it would quietly make a package that depends on nothing.
+# Read by cpack, for every package it makes: the Debian package's tools, all named at once where
+# any is missing (without `file` CPack stops with a message that names no package; without
+# dpkg-shlibdeps it would quietly make a package that depends on nothing), and the umask every
+# generator must run under. A source package (`package_source`, CPack's own target) is refused:
+# it would pack whatever lies in the source folder, build folders and packages included.
+if(CPACK_INSTALLED_DIRECTORIES)
+  message(FATAL_ERROR "A source package would pack the whole source folder, build folders "
+    "included: make one of the files git tracks with `git archive --format=tar.gz HEAD`")
+endif()
 if(CPACK_GENERATOR STREQUAL "DEB")
   set(missing_packages "")
   foreach(tool_and_package "file;file" "dpkg-shlibdeps;dpkg-dev" "dpkg-deb;dpkg")
@@ -30,13 +36,13 @@ if(CPACK_GENERATOR STREQUAL "DEB")
     message(FATAL_ERROR "SOURCE_DATE_EPOCH is set but is not a number of seconds: "
       "\"$ENV{SOURCE_DATE_EPOCH}\" (${cause})")
   endif()
-  # The modes of the package's folders and of the members of its outer archive come from the
-  # umask of the process that makes them. The deb target runs CPack under umask 022; any other
-  # route must run under it too, or the package would differ from that one, and under 077 be
-  # unreadable to others.
-  execute_process(COMMAND sh -c umask OUTPUT_VARIABLE umask OUTPUT_STRIP_TRAILING_WHITESPACE)
-  if(NOT umask MATCHES "^0*22$")
-    message(FATAL_ERROR "CPack under umask ${umask} would make a package with other modes: "
-      "build it with `cmake --build <build folder> --target deb`, or run cpack under umask 022")
-  endif()
+endif()
+# The modes of a package's folders (and of the members of a .deb's outer archive) come from the
+# umask of the process that makes them. The deb target runs CPack under umask 022; any other
+# route and any other generator (`cpack -G TGZ`, say) must run under it too, or the package would
+# differ from that one, and under 077 be unreadable to others.
+execute_process(COMMAND sh -c umask OUTPUT_VARIABLE umask OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT umask MATCHES "^0*22$")
+  message(FATAL_ERROR "CPack under umask ${umask} would make a package with other modes: "
+    "build it with `cmake --build <build folder> --target deb`, or run cpack under umask 022")
 endif()

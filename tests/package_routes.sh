@@ -49,6 +49,29 @@ for mask in 022 002 077; do
     printf '%-8s %-8s %s\n' "$mask" "$route" "$result"
   done
 done
+# Another generator under another umask is refused as the package is, and a source package
+# always: it would pack the build folders too.
+if (cd "$build" && umask 077 && timeout "$limit" cpack -G TGZ) > "$work/log" 2>&1; then
+  echo "cpack -G TGZ under umask 077 made a package"
+  failures=$((failures + 1))
+elif ! tr -s ' \n' ' ' < "$work/log" | grep -q -- '--target deb'; then
+  echo "cpack -G TGZ under umask 077 failed without naming the deb target: $(tail -n 3 "$work/log")"
+  failures=$((failures + 1))
+else
+  echo "077      cpack -G TGZ refused, naming the deb target"
+fi
+if (cd "$build" && umask 022 && timeout "$limit" cmake --build . --target package_source) \
+  > "$work/log" 2>&1; then
+  echo "package_source made a package"
+  failures=$((failures + 1))
+elif ! tr -s ' \n' ' ' < "$work/log" | grep -q 'git archive'; then
+  echo "package_source failed without naming git archive: $(tail -n 3 "$work/log")"
+  failures=$((failures + 1))
+else
+  echo "022      package_source refused, naming git archive"
+fi
+rm -f "$build"/*.tar.gz "$build"/*.tar.Z "$build"/*.tar.bz2 "$build"/*.tar.xz
+
 # The folder is left with the deb target's package, as the package workflow leaves it.
 rm -f "$build"/*.deb
 (cd "$build" && umask 022 && timeout "$limit" cmake --build . --target deb) > "$work/log" 2>&1 ||
