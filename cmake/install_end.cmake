@@ -1,12 +1,12 @@
 # SPDX-License-Identifier: MIT
-# The last step of every install (see install_rules.cmake): the record of what it wrote, one file
-# for each DESTDIR and prefix in the build folder, read by uninstall.cmake. For each file, its
-# SHA-256 and the real path of its folder as the kernel resolves it now, so that the uninstall
-# removes a file only where it is still the one written, reached through the same folders; for
-# each folder it made, its real path too. An install made again into the same place keeps the
-# folders the first one made and adds its files, each with what this install wrote.
-string(MD5 ssp_place "${ssp_destdir}|${ssp_prefix}")
-set(ssp_record "${ssp_build_folder}/install-record-${ssp_place}.cmake")
+# The last step of every install (see install_rules.cmake): the record of what it wrote
+# (install_record.cmake), read by uninstall.cmake, with each file's SHA-256 and the real path of
+# its folder as the kernel resolves it now, so that the uninstall removes a file only where it is
+# still the one written, reached through the same folders. It takes over the record the first
+# step wrote; an install made again into the same place keeps the folders the first one made and
+# adds its files, each with what this install wrote.
+include("${CMAKE_CURRENT_LIST_DIR}/install_record.cmake")
+ssp_record_path(ssp_record "${ssp_build_folder}" "${ssp_destdir}" "${ssp_prefix}")
 set(ssp_files "")
 set(ssp_hashes "")
 set(ssp_real_folders "")
@@ -33,24 +33,6 @@ foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   list(APPEND ssp_hashes "${hash}")
   list(APPEND ssp_real_folders "${real_folder}")
 endforeach()
-set(ssp_folder_real_paths "")
-foreach(folder IN LISTS ssp_folders_made)
-  file(REAL_PATH "${folder}" real_folder)
-  list(APPEND ssp_folder_real_paths "${real_folder}")
-endforeach()
-set(ssp_text "set(ssp_recorded_destdir [==[${ssp_destdir}]==])\n")
-string(APPEND ssp_text "set(ssp_recorded_prefix [==[${ssp_prefix}]==])\n")
-foreach(pair IN ITEMS files|files hashes|hashes real_folders|real_folders folders_made|folders
-    folder_real_paths|folder_real_paths)
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 list_name)
-  list(GET pair 1 shown)
-  string(APPEND ssp_text "set(ssp_recorded_${shown}\n")
-  foreach(entry IN LISTS ssp_${list_name})
-    string(APPEND ssp_text "  [==[${entry}]==]\n")
-  endforeach()
-  string(APPEND ssp_text ")\n")
-endforeach()
-# Written anew, not over: a record another user left here may not be writable.
-file(REMOVE "${ssp_record}")
-file(WRITE "${ssp_record}" "${ssp_text}")
+ssp_real_paths(ssp_folder_real_paths ssp_folders_made)
+ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
+  ssp_real_folders ssp_folders_made ssp_folder_real_paths)

@@ -19,25 +19,38 @@ endif()
 
 set_property(GLOBAL PROPERTY SSP_INSTALL_FOLDERS "")
 
+set_property(GLOBAL PROPERTY SSP_INSTALL_PLANNED "")
+
 function(ssp_install)
-  cmake_parse_arguments(PARSE_ARGV 0 rule "" "" "DESTINATION")
+  cmake_parse_arguments(PARSE_ARGV 0 rule "" "DESTINATION" "TARGETS;FILES")
   if(NOT rule_DESTINATION)
     message(FATAL_ERROR "ssp_install(${ARGV}) names no DESTINATION")
   endif()
   set_property(GLOBAL APPEND PROPERTY SSP_INSTALL_FOLDERS "${rule_DESTINATION}")
+  # The files it will write, so that the install's first step can record them before it copies.
+  list(REMOVE_ITEM rule_TARGETS RUNTIME)
+  foreach(target IN LISTS rule_TARGETS)
+    set_property(GLOBAL APPEND PROPERTY SSP_INSTALL_PLANNED
+      "${rule_DESTINATION}/$<TARGET_FILE_NAME:${target}>")
+  endforeach()
+  foreach(file IN LISTS rule_FILES)
+    get_filename_component(name "${file}" NAME)
+    set_property(GLOBAL APPEND PROPERTY SSP_INSTALL_PLANNED "${rule_DESTINATION}/${name}")
+  endforeach()
   install(${ARGV})
 endfunction()
 
 # The steps are copied into the build folder, so that an install needs nothing outside it (a user
 # installing from a build folder of their own may not be able to read the source folder).
 set(ssp_install_steps "${CMAKE_CURRENT_BINARY_DIR}/install_steps")
-foreach(step IN ITEMS install_begin.cmake install_end.cmake)
+foreach(step IN ITEMS install_begin.cmake install_end.cmake install_record.cmake)
   configure_file("${CMAKE_CURRENT_LIST_DIR}/${step}" "${ssp_install_steps}/${step}" COPYONLY)
 endforeach()
 
 # The first step. It reads the folders from a file written once the configuration has named them
 # all.
 install(CODE "include([==[${CMAKE_CURRENT_BINARY_DIR}/install_folders.cmake]==])
+  include([==[${CMAKE_CURRENT_BINARY_DIR}/install_planned.cmake]==])
   include([==[${ssp_install_steps}/install_begin.cmake]==])")
 
 # Called after every other command of the top folder: the last step, and the check that no rule
@@ -48,6 +61,9 @@ function(ssp_finish_install_rules)
   file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/install_folders.cmake" CONTENT
     "set(ssp_install_folders [==[@folders@]==])\nset(ssp_build_folder [==[@CMAKE_CURRENT_BINARY_DIR@]==])\n"
     @ONLY)
+  get_property(planned GLOBAL PROPERTY SSP_INSTALL_PLANNED)
+  file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/install_planned.cmake" CONTENT
+    "set(ssp_install_planned [==[${planned}]==])\n")
   install(CODE "include([==[${ssp_install_steps}/install_end.cmake]==])")
   foreach(file IN LISTS ARGN)
     file(READ "${PROJECT_SOURCE_DIR}/${file}" text)

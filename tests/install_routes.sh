@@ -237,6 +237,43 @@ no_right() {
 }
 no_right
 
+# An install that stops half way is undone by its uninstall: one that finds a file where it must
+# make a folder stops before it copies, and one that may not write into a folder of its own
+# stops after the files before it (where this is not root, which may write anywhere). Each
+# failure says how to undo it; the uninstall removes what it wrote and the folders it made, and
+# leaves what was in the way.
+half_way() {
+  local name=$1 in_the_way=$2 kind=$3
+  local place="$work/half-way-$kind" outcome=ok
+  local prefix="$place/p"
+  if [[ $kind == read-only ]] && ((EUID == 0)); then
+    report "$name" "ok: skipped, root may write into a read-only folder"
+    return
+  fi
+  mkdir -p "$(dirname "$prefix/$in_the_way")"
+  if [[ $kind == file ]]; then
+    echo "in the way" > "$prefix/$in_the_way"
+  else
+    mkdir -m 0555 "$prefix/$in_the_way"
+  fi
+  local before
+  before=$(cd "$place" && find . | sort)
+  if (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$prefix") \
+    > "$place.log" 2>&1; then
+    outcome="the install went through"
+  elif ! tr -s ' \n' ' ' < "$place.log" | grep -q 'uninstall.cmake.*removes what it wrote'; then
+    outcome="the failure says not how to undo it: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  elif ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$prefix" \
+    -P "$build/uninstall.cmake") > "$place.log" 2>&1; then
+    outcome="uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  elif [[ $(cd "$place" && find . | sort) != "$before" ]]; then
+    outcome="not as before: $(diff <(echo "$before") <(cd "$place" && find . | sort) | tr '\n' ' ')"
+  fi
+  report "$name" "$outcome"
+}
+half_way "stopped before copying, undone" share/doc/selection-sort-practice file
+half_way "stopped after the program, undone" share/doc/selection-sort-practice read-only
+
 # Root and a user from one build folder the user owns, as `sudo cmake --install` and a user's
 # --prefix ~/.local: each uninstall removes its own install, in either order. Root's PATH has
 # runuser (in /usr/sbin); a user's need not, and these cases are root's alone.
