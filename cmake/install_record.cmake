@@ -10,6 +10,24 @@ function(ssp_record_path out build_folder destdir prefix)
   set(${out} "${build_folder}/install-record-${place}.cmake" PARENT_SCOPE)
 endfunction()
 
+# Reads the record of the install into `prefix` under `destdir`, if there is one, into
+# ssp_record (its path), ssp_files, ssp_hashes, ssp_real_folders and ssp_folders (empty where
+# there is none). A macro, so that they are the caller's.
+macro(ssp_read_record build_folder destdir prefix)
+  ssp_record_path(ssp_record "${build_folder}" "${destdir}" "${prefix}")
+  set(ssp_files "")
+  set(ssp_hashes "")
+  set(ssp_real_folders "")
+  set(ssp_folders "")
+  if(EXISTS "${ssp_record}")
+    include("${ssp_record}")
+    set(ssp_files ${ssp_recorded_files})
+    set(ssp_hashes ${ssp_recorded_hashes})
+    set(ssp_real_folders ${ssp_recorded_real_folders})
+    set(ssp_folders ${ssp_recorded_folders})
+  endif()
+endmacro()
+
 # Writes the record at `path` from the lists named by the other arguments, anew rather than
 # over: a record another user left here may not be writable.
 function(ssp_write_record path destdir prefix files hashes real_folders folders
