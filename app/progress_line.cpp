@@ -365,7 +365,7 @@ bool openForWriting(int fd) {
 // device itself, or /dev/tty. tcgetpgrp() alone also answers on the master side of a
 // pseudo-terminal, for its other side.
 bool isTheControllingTerminal(int fd, int controlling) {
-  struct stat about {};
+  struct stat about = {};
   if (isatty(fd) == 0 || tcgetpgrp(fd) < 0 || fstat(fd, &about) != 0 || !S_ISCHR(about.st_mode)) {
     return false;
   }
