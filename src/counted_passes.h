@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The passes of the counted sort, with no trace and no follower: what selectionSortDescending()
-// runs for a caller that asks for neither. A template of the scan, so that each instruction set's
-// scan has the whole loop compiled with it and a pass calls nothing but the exchange.
+// The passes of the counted sort, the one loop both ways of running it share: with no trace and
+// no follower, as each instruction set's own function (so that its scan has the whole loop
+// compiled with it and a pass calls nothing but the exchange), and with them, through the
+// dispatched scan.
 #ifndef COUNTED_PASSES_H_
 #define COUNTED_PASSES_H_
 
@@ -12,17 +13,24 @@
 
 using LeftmostLargestFinder = int (*)(const int a[], int first, int N, ScanDirection direction);
 
-// Sorts a[0..N-1] as selectionSortDescending() does with its trace off: for each pass i, adds its
-// 2 * (N - 1 - i) compares, finds the leftmost largest of a[i..N-1] with `find`, and exchanges it
-// into place through arrSwap() where it is not there already.
-template <LeftmostLargestFinder find>
-[[gnu::always_inline]] inline void countedPasses(int a[], int N) {
+// What runs after a pass when nothing is asked for.
+struct NothingAfterPass {
+  void operator()(int /*pass*/) const {}
+};
+
+// Sorts a[0..N-1] by selection: for each pass i, adds its 2 * (N - 1 - i) compares (the textbook
+// loop counts each step twice, once itself and once inside compare(); the scan makes no calls),
+// finds the leftmost largest of a[i..N-1] with `find`, exchanges it into place through arrSwap()
+// where it is not there already, then calls `afterPass(i)`.
+template <LeftmostLargestFinder find, typename AfterPassOf = NothingAfterPass>
+[[gnu::always_inline]] inline void countedPasses(int a[], int N, AfterPassOf afterPass = {}) {
   for (int i = 0; i + 1 < N; ++i) {
     compareCount += 2 * std::int64_t{N - 1 - i};
     const int swapPosition = find(a, i, N, scanDirectionOfPass(i));
     if (swapPosition != i) {
       arrSwap(a, i, swapPosition);
     }
+    afterPass(i);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <iostream>
 
+#include "counted_passes.h"
 #include "counted_sort.h"
 #include "leftmost_largest.h"
 
@@ -45,24 +46,15 @@ void selectionSortDescending(int a[], int N, bool debug, AfterPass afterPass) {
     chosenLeftmostLargestImplementation().sortDescending(a, N);
     return;
   }
-  const int startPosition = 0;
   const std::int64_t stepsInAll = N > 1 ? std::int64_t{N} * (N - 1) / 2 : 0;
   std::int64_t stepsDone = 0;
-  for (int i = startPosition; i + 1 < N; ++i) {
-    // The step-by-step loop counts each of its steps twice: once for the step itself and once
-    // inside compare(). The scan below makes no calls, so the pass counts them here.
-    const int steps = N - 1 - i;
-    compareCount += 2 * std::int64_t{steps};
-    const int swapPosition = leftmostLargest(a, i, N, scanDirectionOfPass(i));
-    if (swapPosition != i) {
-      arrSwap(a, i, swapPosition);
-    }
+  countedPasses<leftmostLargest>(a, N, [&](int pass) {
     if (debug) {
-      tracePass(a, N, i);
+      tracePass(a, N, pass);
     }
-    stepsDone += steps;
+    stepsDone += N - 1 - pass;
     if (afterPass != nullptr) {
       afterPass(stepsDone, stepsInAll);
     }
-  }
+  });
 }
