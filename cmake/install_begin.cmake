@@ -44,74 +44,154 @@ if(NOT "$ENV{DESTDIR}" STREQUAL "")
   get_filename_component(ssp_destdir "$ENV{DESTDIR}" ABSOLUTE)
 endif()
 
-# The folders this install makes, top down: each one missing on the way to a folder of a rule,
-# from the nearest one that is there.
-set(ssp_folders_made "")
-set(ssp_not_made "")
-foreach(folder IN LISTS ssp_install_folders)
-  if(NOT IS_ABSOLUTE "${folder}")
-    set(folder "${ssp_base}/${folder}")
-  endif()
-  set(path "${ssp_destdir}${folder}")
-  set(missing "")
-  # Climbs an absolute path, so it ends at the root at the latest.
-  while(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
-    list(PREPEND missing "${path}")
-    get_filename_component(parent "${path}" DIRECTORY)
-    if(parent STREQUAL path)
+# A package's staging (CPack, which runs this install into a folder of its own) keeps no record:
+# removing a package is its package manager's work.
+set(ssp_keeps_record TRUE)
+if(DEFINED ENV{SSP_STAGING_A_PACKAGE})
+  set(ssp_keeps_record FALSE)
+endif()
+
+include("${CMAKE_CURRENT_LIST_DIR}/record_tools.cmake")
+ssp_record_folder(ssp_home "${ssp_destdir}" "${ssp_prefix}" "${ssp_data_folder}")
+set(ssp_record "${ssp_home}/install-record.cmake")
+
+# ssp_make_folders(FOLDER...): makes each folder missing on the way to each FOLDER (absolute,
+# with DESTDIR), top down from the nearest one that is there, each 0755; appends what it made to
+# ssp_folders_made, and sets ssp_not_made to "FOLDER: why" at the first it cannot make.
+macro(ssp_make_folders)
+  set(ssp_not_made "")
+  foreach(ssp_folder IN ITEMS ${ARGN})
+    set(ssp_path "${ssp_folder}")
+    set(ssp_missing "")
+    # Climbs an absolute path, so it ends at the root at the latest.
+    while(NOT EXISTS "${ssp_path}" AND NOT IS_SYMLINK "${ssp_path}")
+      list(PREPEND ssp_missing "${ssp_path}")
+      get_filename_component(ssp_parent "${ssp_path}" DIRECTORY)
+      if(ssp_parent STREQUAL ssp_path)
+        break()
+      endif()
+      set(ssp_path "${ssp_parent}")
+    endwhile()
+    foreach(ssp_path IN LISTS ssp_missing)
+      execute_process(COMMAND mkdir -- "${ssp_path}" RESULT_VARIABLE ssp_failed
+        ERROR_VARIABLE ssp_why ERROR_STRIP_TRAILING_WHITESPACE)
+      if(NOT ssp_failed EQUAL 0)
+        string(REGEX REPLACE "^mkdir: cannot create directory '.*': " "" ssp_why "${ssp_why}")
+        set(ssp_not_made "${ssp_path}: ${ssp_why}")
+        break()
+      endif()
+      file(CHMOD "${ssp_path}" DIRECTORY_PERMISSIONS
+        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      list(APPEND ssp_folders_made "${ssp_path}")
+    endforeach()
+    if(ssp_not_made)
       break()
     endif()
-    set(path "${parent}")
-  endwhile()
-  foreach(path IN LISTS missing)
-    execute_process(COMMAND mkdir -- "${path}" RESULT_VARIABLE ssp_failed ERROR_VARIABLE ssp_why
-      ERROR_STRIP_TRAILING_WHITESPACE)
-    if(NOT ssp_failed EQUAL 0)
-      string(REGEX REPLACE "^mkdir: cannot create directory '.*': " "" ssp_why "${ssp_why}")
-      set(ssp_not_made "${path}: ${ssp_why}")
-      break()
-    endif()
-    file(CHMOD "${path}" DIRECTORY_PERMISSIONS
-      OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-    list(APPEND ssp_folders_made "${path}")
   endforeach()
+endmacro()
+
+set(ssp_folders_made "")
+set(ssp_previous_files "")
+set(ssp_previous_hashes "")
+set(ssp_previous_real_folders "")
+set(ssp_previous_folders "")
+if(ssp_keeps_record)
+  # The install's own folder first: an install that could not keep its record would leave no
+  # way to undo it, so it takes back the folders it made and stops before anything is copied.
+  ssp_make_folders("${ssp_home}")
   if(ssp_not_made)
-    break()
+    list(REVERSE ssp_folders_made)
+    foreach(ssp_folder IN LISTS ssp_folders_made)
+      execute_process(COMMAND rmdir -- "${ssp_folder}" ERROR_QUIET)  # empty: made just now
+    endforeach()
+    message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied, and the "
+      "folders made for it were removed again")
   endif()
+  # A record there must be this user's own; one that another user could have written, or one
+  # of an install by another user, is not taken over.
+  foreach(ssp_path IN ITEMS "${ssp_home}" "${ssp_record}")
+    if(EXISTS "${ssp_path}" OR IS_SYMLINK "${ssp_path}")
+      ssp_check_own("${ssp_path}" ssp_distrust ssp_owner)
+      if(ssp_distrust)
+        message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and this "
+          "install would have to keep its record there. Nothing was copied. Where ${ssp_owner} "
+          "installed there, their uninstall removes it: `cmake -P ${ssp_home}/uninstall.cmake`")
+      endif()
+    endif()
+  endforeach()
+  ssp_read_record("${ssp_record}")
+  # An earlier version kept the record in the build folder; this install takes it over.
+  string(MD5 ssp_place "${ssp_destdir}|${ssp_prefix}")
+  set(ssp_old_record "${ssp_build_folder}/install-record-${ssp_place}.cmake")
+  if(NOT EXISTS "${ssp_record}" AND EXISTS "${ssp_old_record}")
+    ssp_check_own("${ssp_old_record}" ssp_distrust ssp_owner)
+    if(NOT ssp_distrust)
+      ssp_read_record("${ssp_old_record}")
+    endif()
+  endif()
+  set(ssp_previous_files ${ssp_files})
+  set(ssp_previous_hashes ${ssp_hashes})
+  set(ssp_previous_real_folders ${ssp_real_folders})
+  set(ssp_previous_folders ${ssp_folders})
+endif()
+
+# The folders this install makes, top down: each one missing on the way to a folder of a rule.
+set(ssp_rule_folders "")
+foreach(ssp_folder IN LISTS ssp_install_folders)
+  if(NOT IS_ABSOLUTE "${ssp_folder}")
+    set(ssp_folder "${ssp_base}/${ssp_folder}")
+  endif()
+  list(APPEND ssp_rule_folders "${ssp_destdir}${ssp_folder}")
 endforeach()
+ssp_make_folders(${ssp_rule_folders})
 
 # CMake's own manifest of an install made by another user (root, say) from this build folder
-# cannot be written over; it is removed, which the owner of the folder may do. The records of
-# each install are this project's own (install_end.cmake).
+# cannot be written over; it is removed, which the owner of the folder may do.
 file(REMOVE "${ssp_build_folder}/install_manifest.txt")
+
+if(NOT ssp_keeps_record)
+  if(ssp_not_made)
+    message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied")
+  endif()
+  return()
+endif()
 
 # The record as it stands before anything is copied: the folders made, and every file this
 # install is about to write where nothing is yet, its hash "pending". So an install that stops
-# half way (a full disk, a folder it may not write) can be undone by the uninstall; the last
-# step replaces this with the record of what was written.
-include("${CMAKE_CURRENT_LIST_DIR}/install_record.cmake")
-ssp_read_record("${ssp_build_folder}" "${ssp_destdir}" "${ssp_prefix}")
-set(ssp_folders_so_far ${ssp_folders} ${ssp_folders_made})
+# half way (a full disk, a folder it may not write) can be undone by the uninstall, which is
+# put beside the record first; the last step replaces this with the record of what was written.
+foreach(ssp_tool IN ITEMS uninstall.cmake record_tools.cmake)
+  file(REMOVE "${ssp_home}/${ssp_tool}")
+  file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/${ssp_tool}" "${ssp_home}/${ssp_tool}")
+  file(CHMOD "${ssp_home}/${ssp_tool}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
+    WORLD_READ)
+endforeach()
+set(ssp_files ${ssp_previous_files})
+set(ssp_hashes ${ssp_previous_hashes})
+set(ssp_real_folders ${ssp_previous_real_folders})
+set(ssp_folders_so_far ${ssp_previous_folders} ${ssp_folders_made})
 list(REMOVE_DUPLICATES ssp_folders_so_far)
-foreach(planned IN LISTS ssp_install_planned)
-  if(NOT IS_ABSOLUTE "${planned}")
-    set(planned "${ssp_base}/${planned}")
+foreach(ssp_planned IN LISTS ssp_install_planned)
+  if(NOT IS_ABSOLUTE "${ssp_planned}")
+    set(ssp_planned "${ssp_base}/${ssp_planned}")
   endif()
-  set(planned "${ssp_destdir}${planned}")
-  list(FIND ssp_files "${planned}" ssp_at)
-  if(ssp_at LESS 0 AND NOT EXISTS "${planned}" AND NOT IS_SYMLINK "${planned}")
-    get_filename_component(folder "${planned}" DIRECTORY)
-    file(REAL_PATH "${folder}" real_folder)
-    list(APPEND ssp_files "${planned}")
+  set(ssp_planned "${ssp_destdir}${ssp_planned}")
+  list(FIND ssp_files "${ssp_planned}" ssp_at)
+  if(ssp_at LESS 0 AND NOT EXISTS "${ssp_planned}" AND NOT IS_SYMLINK "${ssp_planned}")
+    get_filename_component(ssp_folder "${ssp_planned}" DIRECTORY)
+    file(REAL_PATH "${ssp_folder}" ssp_real_folder)
+    list(APPEND ssp_files "${ssp_planned}")
     list(APPEND ssp_hashes pending)
-    list(APPEND ssp_real_folders "${real_folder}")
+    list(APPEND ssp_real_folders "${ssp_real_folder}")
   endif()
 endforeach()
 ssp_real_paths(ssp_folder_real_paths ssp_folders_so_far)
 ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
   ssp_real_folders ssp_folders_so_far ssp_folder_real_paths)
-set(ssp_undo "`cmake -P ${ssp_build_folder}/uninstall.cmake` (with the same DESTDIR, and \
--DPREFIX=${ssp_prefix}) removes what it wrote")
+if(EXISTS "${ssp_old_record}")
+  file(REMOVE "${ssp_old_record}")
+endif()
+set(ssp_undo "`cmake -P ${ssp_home}/uninstall.cmake` removes what it wrote")
 if(ssp_not_made)
   message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied. ${ssp_undo}.")
 endif()

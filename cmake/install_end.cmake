@@ -1,12 +1,14 @@
 # SPDX-License-Identifier: MIT
 # The last step of every install (see install_rules.cmake): the record of what it wrote
-# (install_record.cmake), read by uninstall.cmake, with each file's SHA-256 and the real path of
-# its folder as the kernel resolves it now, so that the uninstall removes a file only where it is
+# (record_tools.cmake), read by the uninstall, with each file's SHA-256 and the real path of its
+# folder as the kernel resolves it now, so that the uninstall removes a file only where it is
 # still the one written, reached through the same folders. It takes over the record the first
 # step wrote; an install made again into the same place keeps the folders the first one made and
 # adds its files, each with what this install wrote.
-include("${CMAKE_CURRENT_LIST_DIR}/install_record.cmake")
-ssp_read_record("${ssp_build_folder}" "${ssp_destdir}" "${ssp_prefix}")
+if(NOT ssp_keeps_record)
+  return()
+endif()
+ssp_read_record("${ssp_record}")
 list(PREPEND ssp_folders_made ${ssp_folders})
 list(REMOVE_DUPLICATES ssp_folders_made)
 foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
@@ -27,3 +29,4 @@ endforeach()
 ssp_real_paths(ssp_folder_real_paths ssp_folders_made)
 ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
   ssp_real_folders ssp_folders_made ssp_folder_real_paths)
+message(STATUS "To uninstall, even without this build folder: cmake -P ${ssp_home}/uninstall.cmake")

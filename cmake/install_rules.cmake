@@ -7,8 +7,8 @@
 #   there yet, top down, each readable by everyone (0755) whatever the umask, and notes which
 #   ones it made; folders that were there keep their modes;
 # - last (cmake/install_end.cmake): writes what this install wrote (DESTDIR, prefix, files with
-#   DESTDIR, the folders it made) to a record of its own in the build folder, which
-#   uninstall.cmake reads.
+#   DESTDIR, the folders it made) to the install's record, which lives with the uninstall that
+#   reads it where the install is (cmake/record_tools.cmake).
 #
 # A rule written with install() itself would escape both: the configuration stops if one is found.
 if(NOT SSP_INSTALL)
@@ -43,7 +43,7 @@ endfunction()
 # The steps are copied into the build folder, so that an install needs nothing outside it (a user
 # installing from a build folder of their own may not be able to read the source folder).
 set(ssp_install_steps "${CMAKE_CURRENT_BINARY_DIR}/install_steps")
-foreach(step IN ITEMS install_begin.cmake install_end.cmake install_record.cmake)
+foreach(step IN ITEMS install_begin.cmake install_end.cmake record_tools.cmake uninstall.cmake)
   configure_file("${CMAKE_CURRENT_LIST_DIR}/${step}" "${ssp_install_steps}/${step}" COPYONLY)
 endforeach()
 
@@ -59,7 +59,7 @@ function(ssp_finish_install_rules)
   get_property(folders GLOBAL PROPERTY SSP_INSTALL_FOLDERS)
   list(REMOVE_DUPLICATES folders)
   file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/install_folders.cmake" CONTENT
-    "set(ssp_install_folders [==[@folders@]==])\nset(ssp_build_folder [==[@CMAKE_CURRENT_BINARY_DIR@]==])\n"
+    "set(ssp_install_folders [==[@folders@]==])\nset(ssp_build_folder [==[@CMAKE_CURRENT_BINARY_DIR@]==])\nset(ssp_data_folder [==[@CMAKE_INSTALL_DATADIR@]==])\n"
     @ONLY)
   get_property(planned GLOBAL PROPERTY SSP_INSTALL_PLANNED)
   file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/install_planned.cmake" CONTENT

@@ -46,3 +46,6 @@ if(NOT umask MATCHES "^0*22$")
   message(FATAL_ERROR "CPack under umask ${umask} would make a package with other modes: "
     "build it with `cmake --build <build folder> --target deb`, or run cpack under umask 022")
 endif()
+# The install CPack runs to stage the package keeps no install record and no uninstall: removing
+# a package is its package manager's work (see install_begin.cmake).
+set(ENV{SSP_STAGING_A_PACKAGE} 1)

@@ -1,25 +1,83 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Every install route a packager or an administrator takes, from the build folder $1 (built, its
-# prefix /usr/local): a prefix absolute or relative, with a blank or a ';', DESTDIR absolute or
-# relative, both, umask 022 and 077, a folder of mode 0700 on the way, a staged install beside a
-# real one. After each install: the four files, their modes, every folder it made 0755, the
-# folder that was there with its mode; after each uninstall: nothing of it left. Each command is
-# bounded in time, so a hang fails its case. Prints one line a case; exits 1 if any failed.
-# As root, also root and another user installing from the same build folder, in both orders.
+# Every install route a packager, an administrator or a user takes, from the build folder $1
+# (built, its prefix /usr/local), and every way its uninstall can be misled or fail, each case
+# under umask 022 and under 077. Each case works in a folder of its own; after each install, the
+# four files, their modes, every folder made 0755 and a folder that was there keeping its mode;
+# after each uninstall, what it should have removed gone, what it should have left there, and
+# every other folder (the other cases' and /usr/local) listed as before. Each command is bounded
+# in time, so a hang fails its case. Prints one line a case; exits 1 if any failed.
+# As root, also the cases of root and another user (nobody) sharing a build folder or a prefix.
+# Where $2 names a folder, a second build folder is configured and built there for the case of
+# two build folders installing into one prefix (skipped without it).
 set -uo pipefail
 build=$(cd "$1" && pwd)
+second=${2:+$(realpath -m -- "$2")}
 limit=60
 files=(bin/selection-sort-practice share/man/man1/selection-sort-practice.1.gz
   share/doc/selection-sort-practice/copyright share/doc/selection-sort-practice/changelog.gz)
+home=share/selection-sort-practice  # the install's own folder: its record and its uninstall
 failures=0
 work=$(mktemp -d)
+logs=$(mktemp -d)
 chmod 755 "$work"  # for the other user below
-trap 'rm -rf "$work"' EXIT
+# A case stopped half way may leave its small file system mounted.
+trap 'grep -o " $work/[^ ]*" /proc/mounts | xargs -r umount 2> /dev/null; rm -rf "$work" "$logs"' EXIT
+mask=022
+me=$(id -un)
+
+runuser=""
+if ((EUID == 0)); then
+  runuser=$(command -v runuser || echo /usr/sbin/runuser)
+  if ! id nobody > /dev/null 2>&1 || [[ ! -x $runuser ]]; then
+    runuser=""
+  elif ! "$runuser" -u nobody -- test -r "$build/cmake_install.cmake"; then
+    runuser=""
+  fi
+fi
+as_nobody() { "$runuser" -u nobody -- "$@"; }
+nobody=("$runuser" -u nobody --)  # the same, as words, for after `timeout`
+# needs_nobody CASE: whether the cases that need root and another user can run; if not, says so.
+needs_nobody() {
+  [[ -n $runuser ]] && return 0
+  if ((EUID != 0)); then
+    report "$1" "ok: skipped, needs root"
+  else
+    report "$1" "ok: skipped, needs the user nobody, runuser, and $build readable to nobody"
+  fi
+  return 1
+}
 
 report() {  # report CASE OUTCOME
-  printf '%-44s %s\n' "$1" "$2"
+  printf '%-58s %-6s %s\n' "$1" "$mask" "$2"
   [[ $2 == ok* ]] || failures=$((failures + 1))
+}
+
+# listing DIR...: every entry under each DIR, with its kind, mode, owner, size and contents' hash
+# or link, sorted, so that two listings differ where anything in them changed.
+listing() {
+  local dir
+  for dir; do
+    [[ -e $dir ]] || continue
+    find "$dir" -printf '%y %m %u %s %p -> %l\n' 2> /dev/null
+    find "$dir" -type f -readable -exec sha256sum {} + 2> /dev/null
+  done | sort
+}
+# The neighbours of a case: every other case's folder, and the folders of the prefix a root
+# install takes by default, which no case here names.
+neighbours() {  # neighbours PLACE
+  local folder
+  for folder in /usr/local /usr/local/bin /usr/local/share /usr/local/share/man/man1 \
+    /usr/local/share/doc; do
+    [[ -d $folder ]] && find "$folder" -maxdepth 1 -printf '%y %m %u %p -> %l\n'
+  done
+  find "$work" -mindepth 1 -maxdepth 1 ! -path "$1" -print0 |
+    while IFS= read -r -d '' other; do listing "$other"; done
+}
+# unchanged BEFORE PLACE: empty where the neighbours of PLACE are listed as BEFORE, else the
+# difference.
+unchanged() {
+  diff <(echo "$1") <(neighbours "$2") | grep '^[<>]' | head -n 5 | tr '\n' ' '
 }
 
 # installed ROOT: the four files are under ROOT, the program 0755 and the rest 0644.
@@ -33,21 +91,39 @@ installed() {
   done
 }
 
-# route NAME UMASK DESTDIR PREFIX ROOT: installs with DESTDIR (empty: none) and --prefix PREFIX
-# from a new folder under umask UMASK, checks the files are under ROOT (relative to that folder)
-# and every folder made is 0755, then uninstalls and checks that nothing is left. A % in DESTDIR,
-# PREFIX or ROOT stands for the absolute path of that folder.
+# said LOG TEXT: whether the log holds TEXT, however CMake wrapped its lines.
+said() { tr -s ' \n' ' ' < "$1" | grep -qF -- "$2"; }
+last_lines() { tail -n 4 "$1" | tr '\n' ' '; }
+
+# install PLACE LOG [DESTDIR] PREFIX: installs from the build folder, in PLACE, under the umask.
+install_into() {
+  local place=$1 log=$2 destdir=$3 prefix=$4
+  (cd "$place" && umask "$mask" && DESTDIR=$destdir timeout "$limit" \
+    cmake --install "$build" --prefix "$prefix") > "$log" 2>&1
+}
+uninstall_from_build() {  # PLACE LOG DESTDIR PREFIX [USER COMMAND PREFIX...]
+  local place=$1 log=$2 destdir=$3 prefix=$4
+  shift 4
+  (cd "$place" && DESTDIR=$destdir timeout "$limit" "$@" cmake -DPREFIX="$prefix" \
+    -P "$build/uninstall.cmake") > "$log" 2>&1
+}
+
+# route NAME DESTDIR PREFIX ROOT: installs with DESTDIR (empty: none) and --prefix PREFIX from a
+# new folder, checks the files are under ROOT (relative to that folder) and every folder made is
+# 0755, then uninstalls and checks that the folder is as it was. A % in DESTDIR, PREFIX or ROOT
+# stands for the absolute path of that folder.
 route() {
-  local name=$1 mask=$2
-  local place="$work/${name// /-}-$mask"
-  local destdir=${3//%/$place} prefix=${4//%/$place} root=${5//%/$place}
+  local name=$1
+  local place="$work/${name//[^a-zA-Z0-9]/-}-$mask" log="$logs/${name//[^a-zA-Z0-9]/-}-$mask"
+  local destdir=${2//%/$place} prefix=${3//%/$place} root=${4//%/$place}
   mkdir -p "$place"
   # A folder that was there before, of mode 0700, which the install may use but not change.
   mkdir -m 0700 "$place/private"
-  local outcome=ok
-  if ! (cd "$place" && umask "$mask" && DESTDIR=$destdir timeout "$limit" \
-    cmake --install "$build" --prefix "$prefix" > "$place.log" 2>&1); then
-    outcome="install failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  local before around why made outcome=ok
+  before=$(listing "$place")
+  around=$(neighbours "$place")
+  if ! install_into "$place" "$log" "$destdir" "$prefix"; then
+    outcome="install failed: $(last_lines "$log")"
   elif ! why=$(installed "$place/$root"); then
     outcome="install: $why"
   elif [[ $(stat -c %a "$place/private") != 700 ]]; then
@@ -55,273 +131,487 @@ route() {
   elif made=$(find "$place" -mindepth 1 -path "$place/private" -prune -o -type d ! -perm 0755 \
     -printf '%m %p ' | grep .); then
     outcome="folders not 0755: $made"
-  elif ! (cd "$place" && DESTDIR=$destdir timeout "$limit" \
-    cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake" > "$place.log" 2>&1); then
-    outcome="uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
-  elif left=$(find "$place" -mindepth 1 ! -path "$place/private" | grep .); then
-    outcome="left after the uninstall: $(echo $left)"
+  elif ! uninstall_from_build "$place" "$log" "$destdir" "$prefix"; then
+    outcome="uninstall failed: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="not as before the install: $(diff <(echo "$before") <(listing "$place") |
+      grep '^[<>]' | head -n 5 | tr '\n' ' ')"
+  elif why=$(unchanged "$around" "$place") && [[ -n $why ]]; then
+    outcome="changed beside it: $why"
   fi
-  report "$name (umask $mask)" "$outcome"
+  report "$name" "$outcome"
 }
 
-route "absolute prefix" 022 "" "%/usr" "usr"
-route "absolute prefix" 077 "" "%/usr" "usr"
-route "relative prefix" 077 "" "stage" "stage"
-route "relative prefix" 022 "" "./stage/local" "stage/local"
-route "absolute DESTDIR" 077 "%/root" /usr/local "root/usr/local"
-route "relative DESTDIR" 022 "stage-rel" /usr/local "stage-rel/usr/local"
-route "relative DESTDIR" 077 "stage-rel/" /opt/ssp "stage-rel/opt/ssp"
-route "both relative" 077 "dd" "prefix" "dd%/prefix"
-route "a prefix with a blank" 077 "" "%/with a blank" "with a blank"
-route "a 0700 folder on the way" 077 "" "%/private/p" "private/p"
-route "a '..' with no link" 022 "" "%/private/../p" "p"
-
-# A path whose install could not be undone is refused before anything is copied, with MESSAGE,
-# and the folder is left as it was (but for the link a case makes first).
+# refused NAME DESTDIR PREFIX MESSAGE: a path whose install could not be undone is refused before
+# anything is copied, with MESSAGE, and the folder is left as it was (but for the link a case
+# makes first).
 refused() {
   local name=$1 destdir=$2 message=$4
-  local place="$work/refused-${name//[^a-zA-Z]/-}"
+  local place="$work/refused-${name//[^a-zA-Z]/-}-$mask" log="$logs/refused-${name//[^a-zA-Z]/-}"
   local prefix=${3//%/$place}
   mkdir -p "$place"
   if [[ $name == *link* ]]; then
     mkdir -p "$place/elsewhere/deep"
     ln -s elsewhere/deep "$place/lnk"
   fi
-  local outcome=ok
-  if (cd "$place" && DESTDIR=$destdir timeout "$limit" \
-    cmake --install "$build" --prefix "$prefix" > "$place.log" 2>&1); then
+  local before outcome=ok
+  before=$(listing "$place")
+  if install_into "$place" "$log" "$destdir" "$prefix"; then
     outcome="installed"
-  elif ! tr -s ' \n' ' ' < "$place.log" | grep -qF "$message"; then
-    outcome="no message: $(tail -n 3 "$place.log" | tr '\n' ' ')"
-  elif left=$(find "$place" -mindepth 1 ! -path "$place/lnk" ! -path "$place/elsewhere" \
-    ! -path "$place/elsewhere/deep" | grep .); then
-    outcome="refused, but left $(echo $left)"
+  elif ! said "$log" "$message"; then
+    outcome="no message: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="refused, but left $(diff <(echo "$before") <(listing "$place") | grep '^>' | head -n 3)"
   fi
   report "$name: refused" "$outcome"
 }
-refused "a ';' in the prefix" "" "%/a;b" "a ';' in the prefix"
-refused "a ';' in DESTDIR" "x;y" /usr/local "a ';' in DESTDIR"
-refused "a '[' in the prefix" "" "%/x[y" "a '[' in the prefix"
-refused "a ']' in DESTDIR" "x]y" /usr/local "a ']' in DESTDIR"
-refused "a '..' after a link" "" "%/lnk/../p" "comes after a link"
-
-# The root folder as the prefix, into a DESTDIR: the files and the folders made are those under
-# DESTDIR itself, not under the current folder.
-route "the root folder as prefix" 077 "%/dd" / "dd"
 
 # A staged install beside a real one into the same prefix: the staged uninstall removes the staged
 # files only.
 staged() {
-  local place="$work/staged" outcome=ok
+  local place="$work/staged-$mask" log="$logs/staged-$mask" outcome=ok why
   mkdir -p "$place"
-  (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$place/real" &&
-    DESTDIR=$place/stage timeout "$limit" cmake --install "$build" --prefix "$place/real" &&
-    DESTDIR=$place/stage timeout "$limit" cmake -DPREFIX="$place/real" \
-      -P "$build/uninstall.cmake") > "$place.log" 2>&1 || outcome="failed: $(tail -n 3 "$place.log")"
-  if [[ $outcome == ok ]]; then
-    if ! why=$(installed "$place/real"); then
-      outcome="the real install lost: $why"
-    elif [[ -e $place/stage ]]; then
-      outcome="left in the stage: $(find "$place/stage" | tr '\n' ' ')"
-    elif ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$place/real" \
-      -P "$build/uninstall.cmake" > "$place.log" 2>&1) || [[ -e $place/real ]]; then
-      outcome="the real uninstall: $(tail -n 3 "$place.log")"
-    fi
+  if ! install_into "$place" "$log" "" "$place/real" ||
+    ! install_into "$place" "$log" "$place/stage" "$place/real" ||
+    ! uninstall_from_build "$place" "$log" "$place/stage" "$place/real"; then
+    outcome="failed: $(last_lines "$log")"
+  elif ! why=$(installed "$place/real"); then
+    outcome="the real install lost: $why"
+  elif [[ -e $place/stage ]]; then
+    outcome="left in the stage: $(find "$place/stage" | tr '\n' ' ')"
+  elif ! uninstall_from_build "$place" "$log" "" "$place/real" || [[ -e $place/real ]]; then
+    outcome="the real uninstall: $(last_lines "$log")"
   fi
   report "staged beside real, staged uninstall first" "$outcome"
 }
-staged
 
 # Into a prefix that other programs share: the uninstall leaves their files, and the folders
 # that hold them, as they were: those that were there before the install, and those the install
 # made and another program put a file in since.
 beside() {
-  local place="$work/beside" outcome=ok
+  local place="$work/beside-$mask" log="$logs/beside-$mask" outcome=ok around why
   mkdir -p "$place/usr/bin"
   echo other > "$place/usr/bin/other-program"
-  if ! (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$place/usr") \
-    > "$place.log" 2>&1; then
-    report "beside other programs' files" "install failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  around=$(neighbours "$place")
+  if ! install_into "$place" "$log" "" "$place/usr"; then
+    report "beside other programs' files" "install failed: $(last_lines "$log")"
     return
   fi
   echo other > "$place/usr/share/man/man1/other-program.1"
   local expected
   expected=$(printf '%s\n' . ./usr ./usr/bin ./usr/bin/other-program ./usr/share \
     ./usr/share/man ./usr/share/man/man1 ./usr/share/man/man1/other-program.1)
-  if ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$place/usr" -P "$build/uninstall.cmake") \
-    > "$place.log" 2>&1; then
-    outcome="uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+  if ! uninstall_from_build "$place" "$log" "" "$place/usr"; then
+    outcome="uninstall failed: $(last_lines "$log")"
   elif [[ $(cd "$place" && find . | sort) != "$expected" ]]; then
     outcome="left: $(cd "$place" && find . | sort | tr '\n' ' ')"
+  elif why=$(unchanged "$around" "$place") && [[ -n $why ]]; then
+    outcome="changed beside it: $why"
   fi
   report "beside other programs' files" "$outcome"
 }
-beside
 
 # An uninstall leaves what is no longer the install's, each with a line that says so: a file
-# changed since, and files reached through a folder that was swapped for a link to another
-# (with the same contents as the install's, so that only the path tells them apart).
+# changed since, files reached through a folder that was swapped for a link to another (with the
+# same contents as the install's, so that only the path tells them apart), and a file a Debian
+# package owns now (dpkg-query answering as dpkg would).
 left_on_purpose() {
-  local place="$work/left" outcome=ok
-  local prefix="$place/p" victim="$place/victim"
-  mkdir -p "$place"
-  if ! (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$prefix") \
-    > "$place.log" 2>&1; then
-    report "files no longer the install's are left" "install failed: $(tail -n 3 "$place.log")"
+  local place="$work/left-$mask" log="$logs/left-$mask" outcome=ok around why
+  local prefix="$place/p" victim="$place/victim" fake="$place/fake-dpkg"
+  mkdir -p "$place" "$victim" "$fake"
+  printf '#!/bin/sh\n[ "$2" = "%s" ] && { echo "fake-package: $2"; exit 0; }\nexit 1\n' \
+    "$prefix/bin/selection-sort-practice" > "$fake/dpkg-query"
+  chmod 755 "$fake/dpkg-query"
+  if ! PATH="$fake:$PATH" install_into "$place" "$log" "" "$prefix"; then
+    report "files no longer the install's are left" "install failed: $(last_lines "$log")"
     return
   fi
-  echo "changed by hand" >> "$prefix/share/man/man1/selection-sort-practice.1.gz"
-  mkdir -p "$victim"
   cp "$prefix/share/doc/selection-sort-practice/"* "$victim/"
+  around=$(neighbours "$place"; listing "$victim")
+  echo "changed by hand" >> "$prefix/share/man/man1/selection-sort-practice.1.gz"
   mv "$prefix/share/doc" "$prefix/share/doc.old"
   mkdir "$prefix/share/doc"
   ln -s "$victim" "$prefix/share/doc/selection-sort-practice"
-  if ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake") \
-    > "$place.log" 2>&1; then
-    outcome="uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
-  elif [[ -e $prefix/bin/selection-sort-practice ]]; then
-    outcome="the program was not removed"
+  if ! PATH="$fake:$PATH" uninstall_from_build "$place" "$log" "" "$prefix"; then
+    outcome="uninstall failed: $(last_lines "$log")"
+  elif [[ ! -f $prefix/bin/selection-sort-practice ]] ||
+    ! said "$log" "the package fake-package now owns it"; then
+    outcome="the file a package owns: $(last_lines "$log")"
   elif [[ ! -f $prefix/share/man/man1/selection-sort-practice.1.gz ]] ||
-    ! grep -q 'has changed since the install' "$place.log"; then
-    outcome="the changed manual page: $(tr '\n' ' ' < "$place.log")"
-  elif [[ ! -f $victim/copyright || ! -f $victim/changelog.gz ]] ||
-    ! grep -q 'now leads to' "$place.log"; then
-    outcome="files through the link: $(ls "$victim" | tr '\n' ' '); $(tr '\n' ' ' < "$place.log")"
+    ! said "$log" 'has changed since the install'; then
+    outcome="the changed manual page: $(last_lines "$log")"
+  elif [[ ! -f $victim/copyright || ! -f $victim/changelog.gz ]] || ! said "$log" 'now leads to'; then
+    outcome="files through the link: $(ls "$victim" | tr '\n' ' '); $(last_lines "$log")"
+  elif [[ -e $prefix/$home ]]; then
+    outcome="the install's record is still there"
+  elif why=$(diff <(echo "$around") <(neighbours "$place"; listing "$victim") | grep '^[<>]' |
+    head -n 5 | tr '\n' ' ') && [[ -n $why ]]; then
+    outcome="changed beside it: $why"
   fi
   report "files no longer the install's are left" "$outcome"
 }
-left_on_purpose
 
-# An uninstall that may not remove a file fails, names it and why, and keeps the record, so
-# that the same uninstall run again by someone who may finishes the work. Where this is not
-# root, a folder of the install made read-only; as root, the uninstall run by another user.
+# An uninstall that may not remove a file fails, names it and why, and keeps the record, so that
+# the same uninstall run again once it may finishes the work: a folder of the install made
+# read-only (which root may write all the same: skipped there).
 no_right() {
-  local place="$work/no-right" outcome=ok
+  local place="$work/no-right-$mask" log="$logs/no-right-$mask" outcome=ok
   local prefix="$place/p"
-  mkdir -p "$place" && chmod 755 "$place"
-  local runner=()
   if ((EUID == 0)); then
-    local runuser
-    runuser=$(command -v runuser || echo /usr/sbin/runuser)
-    if ! id nobody > /dev/null 2>&1 || [[ ! -x $runuser ]] ||
-      ! "$runuser" -u nobody -- test -r "$build/cmake_install.cmake"; then
-      report "an uninstall without the right to" "ok: skipped, needs a user who can read $build"
-      return
-    fi
-    runner=("$runuser" -u nobody --)
-  fi
-  if ! (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$prefix") \
-    > "$place.log" 2>&1; then
-    report "an uninstall without the right to" "install failed: $(tail -n 3 "$place.log")"
+    report "an uninstall that may not remove a file" "ok: skipped, root may write anywhere"
     return
   fi
-  ((EUID == 0)) || chmod 555 "$prefix/bin"
-  if (cd "$place" && timeout "$limit" "${runner[@]}" cmake -DPREFIX="$prefix" \
-    -P "$build/uninstall.cmake") > "$place.log" 2>&1; then
+  mkdir -p "$place"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    report "an uninstall that may not remove a file" "install failed: $(last_lines "$log")"
+    return
+  fi
+  chmod 555 "$prefix/bin"
+  if uninstall_from_build "$place" "$log" "" "$prefix"; then
     outcome="the uninstall said it succeeded"
-  elif ! tr -s ' \n' ' ' < "$place.log" | grep -q "bin/selection-sort-practice: Permission denied" ||
-    ! tr -s ' \n' ' ' < "$place.log" | grep -q "as the user who installed"; then
-    outcome="no reason given: $(tr '\n' ' ' < "$place.log")"
-  elif [[ ! -f $prefix/bin/selection-sort-practice ]]; then
-    outcome="the program is gone"
+  elif ! said "$log" "bin/selection-sort-practice: Permission denied" ||
+    ! said "$log" "run the uninstall again"; then
+    outcome="no reason given: $(last_lines "$log")"
+  elif [[ ! -f $prefix/bin/selection-sort-practice || ! -f $prefix/$home/install-record.cmake ]]
+  then
+    outcome="the program or the record is gone"
   else
     chmod 755 "$prefix/bin"
-    if ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$prefix" \
-      -P "$build/uninstall.cmake") > "$place.log" 2>&1; then
-      outcome="the second uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
+    # Run again, by the uninstall in the prefix.
+    if ! (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
+      outcome="the second uninstall failed: $(last_lines "$log")"
     elif [[ -e $prefix ]]; then
       outcome="left after the second uninstall: $(find "$prefix" | tr '\n' ' ')"
     fi
   fi
-  report "an uninstall without the right to" "$outcome"
+  report "an uninstall that may not remove a file" "$outcome"
 }
-no_right
 
 # An install that stops half way is undone by its uninstall: one that finds a file where it must
-# make a folder stops before it copies, and one that may not write into a folder of its own
-# stops after the files before it (where this is not root, which may write anywhere). Each
-# failure says how to undo it; the uninstall removes what it wrote and the folders it made, and
-# leaves what was in the way.
+# make a folder, one that may not write into a folder of its own (where this is not root, which
+# may write anywhere), and, as root, one into a full file system (a 48 KiB tmpfs). Each failure
+# says how to undo it; the uninstall removes what it wrote and the folders it made, and leaves
+# what was in the way.
 half_way() {
   local name=$1 in_the_way=$2 kind=$3
-  local place="$work/half-way-$kind" outcome=ok
+  local place="$work/half-way-$kind-$mask" log="$logs/half-way-$kind-$mask" outcome=ok
   local prefix="$place/p"
   if [[ $kind == read-only ]] && ((EUID == 0)); then
     report "$name" "ok: skipped, root may write into a read-only folder"
     return
   fi
+  if [[ $kind == full ]]; then
+    if ((EUID != 0)); then
+      report "$name" "ok: skipped, needs root to mount a small file system"
+      return
+    fi
+    mkdir -p "$prefix"
+    if ! mount -t tmpfs -o size=48k,mode=755 ssp-routes "$prefix" 2> /dev/null; then
+      report "$name" "ok: skipped, no tmpfs may be mounted here"
+      return
+    fi
+  fi
   mkdir -p "$(dirname "$prefix/$in_the_way")"
   if [[ $kind == file ]]; then
     echo "in the way" > "$prefix/$in_the_way"
-  else
+  elif [[ $kind == read-only ]]; then
     mkdir -m 0555 "$prefix/$in_the_way"
   fi
-  local before
-  before=$(cd "$place" && find . | sort)
-  if (cd "$place" && timeout "$limit" cmake --install "$build" --prefix "$prefix") \
-    > "$place.log" 2>&1; then
+  local before around
+  before=$(listing "$place")
+  around=$(neighbours "$place")
+  if install_into "$place" "$log" "" "$prefix"; then
     outcome="the install went through"
-  elif ! tr -s ' \n' ' ' < "$place.log" | grep -q 'uninstall.cmake.*removes what it wrote'; then
-    outcome="the failure says not how to undo it: $(tail -n 3 "$place.log" | tr '\n' ' ')"
-  elif ! (cd "$place" && timeout "$limit" cmake -DPREFIX="$prefix" \
-    -P "$build/uninstall.cmake") > "$place.log" 2>&1; then
-    outcome="uninstall failed: $(tail -n 3 "$place.log" | tr '\n' ' ')"
-  elif [[ $(cd "$place" && find . | sort) != "$before" ]]; then
-    outcome="not as before: $(diff <(echo "$before") <(cd "$place" && find . | sort) | tr '\n' ' ')"
+  elif ! said "$log" "uninstall.cmake\` removes what it wrote"; then
+    outcome="the failure says not how to undo it: $(last_lines "$log")"
+  elif ! (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
+    outcome="uninstall failed: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="not as before: $(diff <(echo "$before") <(listing "$place") | grep '^[<>]' |
+      head -n 5 | tr '\n' ' ')"
+  elif why=$(unchanged "$around" "$place") && [[ -n $why ]]; then
+    outcome="changed beside it: $why"
   fi
+  [[ $kind == full ]] && umount "$prefix"
   report "$name" "$outcome"
 }
-half_way "stopped before copying, undone" share/doc/selection-sort-practice file
-half_way "stopped after the program, undone" share/doc/selection-sort-practice read-only
+
+# The record lives with the install: the uninstall beside it needs nothing of the build folder
+# (names no path in it, and works with the build folder out of reach: hidden, as root, by an
+# empty folder mounted over it), and an install whose own folder cannot be made copies nothing
+# and leaves nothing.
+without_build_folder() {
+  local place="$work/without-build-$mask" log="$logs/without-build-$mask" outcome=ok
+  local prefix="$place/p" hide=()
+  mkdir -p "$place"
+  if ((EUID == 0)) && unshare --mount true 2> /dev/null; then
+    mkdir -p "$place/empty"
+    hide=(unshare --mount sh -c 'mount --bind "$0" "$1" && shift && exec "$@"'
+      "$place/empty" "$build")
+  fi
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    outcome="install failed: $(last_lines "$log")"
+  elif ! said "$log" "cmake -P $prefix/$home/uninstall.cmake"; then
+    outcome="the install says not how to uninstall: $(last_lines "$log")"
+  elif grep -lF "$build" "$prefix/$home/"*.cmake; then
+    outcome="the uninstall in the prefix names the build folder"
+  elif ! (cd / && env -i PATH="$PATH" timeout "$limit" "${hide[@]}" \
+    cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
+    outcome="uninstall failed: $(last_lines "$log")"
+  elif [[ -e $prefix ]]; then
+    outcome="left: $(find "$prefix" | tr '\n' ' ')"
+  fi
+  local hidden="(the build folder out of reach)"
+  ((${#hide[@]})) || hidden="(the build folder named nowhere)"
+  report "uninstalled from the prefix $hidden" "$outcome"
+
+  # A file where the install's own folder must be made.
+  outcome=ok
+  mkdir -p "$place/q" && echo "in the way" > "$place/q/share"
+  local before
+  before=$(listing "$place")
+  if install_into "$place" "$log" "" "$place/q"; then
+    outcome="the install went through"
+  elif ! said "$log" "nothing was copied"; then
+    outcome="no message: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="left: $(diff <(echo "$before") <(listing "$place") | grep '^>' | head -n 3)"
+  fi
+  report "its own folder cannot be made: refused" "$outcome"
+}
+
+# Two build folders installing into one prefix share its record: either one's uninstall removes
+# the install, and the other's then says there is nothing to uninstall.
+two_build_folders() {
+  local place="$work/two-builds-$mask" log="$logs/two-builds-$mask" outcome=ok
+  local prefix="$place/p"
+  if [[ -z $second ]]; then
+    report "two build folders, one prefix" "ok: skipped, no second build folder named"
+    return
+  fi
+  local source compiler
+  source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+  if ! { [[ -f $second/CMakeCache.txt ]] || timeout 300 cmake -S "$source" -B "$second" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF \
+    -DSSP_BUILD_BENCHMARKS=OFF; } > "$log" 2>&1 ||
+    ! timeout 600 cmake --build "$second" >> "$log" 2>&1; then
+    report "two build folders, one prefix" "the second build failed: $(last_lines "$log")"
+    return
+  fi
+  mkdir -p "$place"
+  if ! install_into "$place" "$log" "" "$prefix" ||
+    ! (cd "$place" && umask "$mask" && timeout "$limit" cmake --install "$second" \
+      --prefix "$prefix") >> "$log" 2>&1; then
+    outcome="install failed: $(last_lines "$log")"
+  elif [[ $(ls "$prefix/$home" | tr '\n' ' ') != "install-record.cmake record_tools.cmake uninstall.cmake " ]]
+  then
+    outcome="not one record: $(ls "$prefix/$home" | tr '\n' ' ')"
+  elif ! uninstall_from_build "$place" "$log" "" "$prefix"; then
+    outcome="the first one's uninstall failed: $(last_lines "$log")"
+  elif [[ -e $prefix ]]; then
+    outcome="left: $(find "$prefix" | tr '\n' ' ')"
+  elif (cd "$place" && timeout "$limit" cmake -DPREFIX="$prefix" -P "$second/uninstall.cmake") \
+    > "$log" 2>&1 || ! said "$log" "Nothing to uninstall"; then
+    outcome="the second one's uninstall: $(last_lines "$log")"
+  fi
+  report "two build folders, one prefix" "$outcome"
+}
+
+# A record another user could have written is not read: one in a folder others may write (a
+# user alone), and, as root, one that the user who owns the prefix put in place of root's, and
+# root's own folder swapped for a link to the folder of another of root's installs. Nothing is
+# removed, and the message says why.
+distrusted() {
+  local place="$work/distrusted-$mask" log="$logs/distrusted-$mask" outcome=ok
+  local prefix="$place/p" victim="$place/victim-file"
+  mkdir -p "$place"
+  echo "root's own file" > "$victim"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    report "a record others may have written: refused" "install failed: $(last_lines "$log")"
+    return
+  fi
+  local before
+  if ((EUID != 0)); then
+    chmod g+w "$prefix/$home"
+    before=$(listing "$place")
+    if (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
+      outcome="it removed what such a record says"
+    elif ! said "$log" "may be written by others"; then
+      outcome="no reason given: $(last_lines "$log")"
+    elif [[ $(listing "$place") != "$before" ]]; then
+      outcome="it removed something"
+    fi
+    chmod g-w "$prefix/$home"
+    uninstall_from_build "$place" "$log" "" "$prefix" || outcome="then the uninstall: $(last_lines "$log")"
+    report "a record others may write: refused" "$outcome"
+    return
+  fi
+  # As root, into a prefix a user owns (a lab's /srv/lab, say), that user moves root's `share`
+  # aside. First they put a folder of their own in its place, with a record that names a file
+  # of root's with its hash; then, as a user of the lab did, a link where the documents were to a
+  # folder of files with the names of the install's.
+  needs_nobody "a record another user put in place: refused" || return
+  chown nobody "$prefix"
+  local docs="$place/victim-docs"
+  mkdir -p "$docs" && cp "$prefix/share/doc/selection-sort-practice/"* "$docs/"
+  as_nobody sh -c "mv '$prefix/share' '$prefix/share.old' && mkdir -p '$prefix/$home'"
+  sed "s|$prefix/bin/selection-sort-practice|$victim|; s|$prefix/bin\]|$place]|" \
+    "$prefix/share.old/selection-sort-practice/install-record.cmake" |
+    sed "0,/[0-9a-f]\{64\}/s//$(sha256sum < "$victim" | cut -c1-64)/" |
+    as_nobody sh -c "cat > '$prefix/$home/install-record.cmake'"
+  as_nobody cp "$prefix/share.old/selection-sort-practice/uninstall.cmake" \
+    "$prefix/share.old/selection-sort-practice/record_tools.cmake" "$prefix/$home/"
+  before=$(listing "$place")
+  if uninstall_from_build "$place" "$log" "" "$prefix" ||
+    ! said "$log" "belongs to nobody"; then
+    outcome="the build folder's uninstall: $(last_lines "$log")"
+  elif (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1 ||
+    ! said "$log" "belongs to nobody"; then
+    outcome="the prefix's uninstall: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="it removed something"
+  fi
+  report "a record another user put in place: refused" "$outcome"
+
+  outcome=ok
+  rm -rf "${prefix:?}/share"
+  as_nobody sh -c "mkdir -p '$prefix/share/doc' && ln -s '$docs' '$prefix/share/doc/selection-sort-practice'"
+  before=$(listing "$place")
+  if uninstall_from_build "$place" "$log" "" "$prefix" || ! said "$log" "Nothing to uninstall"; then
+    outcome="the build folder's uninstall: $(last_lines "$log")"
+  elif (cd / && timeout "$limit" cmake -P "$prefix/share.old/selection-sort-practice/uninstall.cmake") \
+    > "$log" 2>&1 || ! said "$log" "not here"; then
+    outcome="the moved uninstall: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="it removed something"
+  fi
+  report "its folders moved aside, a link in their place: refused" "$outcome"
+  rm -rf "${prefix:?}/share" && mv "$prefix/share.old" "$prefix/share"
+
+  # Root's own folder swapped for a link to the folder of another install of root's.
+  outcome=ok
+  local other="$place/other"
+  install_into "$place" "$log" "" "$other" || outcome="the other install failed"
+  mv "$prefix/$home" "$prefix/$home.old" && ln -s "$other/$home" "$prefix/$home"
+  before=$(listing "$place")
+  if (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1 ||
+    uninstall_from_build "$place" "$log" "" "$prefix"; then
+    outcome="an uninstall went through a link to another install's record"
+  elif ! said "$log" "is a link"; then
+    outcome="no reason given: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="it removed something"
+  fi
+  rm "$prefix/$home" && mv "$prefix/$home.old" "$prefix/$home"
+  if ! uninstall_from_build "$place" "$log" "" "$prefix" ||
+    ! uninstall_from_build "$place" "$log" "" "$other" || [[ -e $prefix || -e $other ]]; then
+    outcome="then the uninstalls: $(last_lines "$log")"
+  fi
+  report "a link to another install's record: refused" "$outcome"
+}
+
+# Root installs and the user forgets sudo: both uninstalls refuse before removing anything and
+# say to run it with sudo; the record stays, and root's uninstall then removes everything.
+sudo_forgotten() {
+  local place="$work/sudo-forgotten-$mask" log="$logs/sudo-forgotten-$mask" outcome=ok
+  local prefix="$place/p"
+  needs_nobody "an uninstall without sudo: refused" || return
+  mkdir -p "$place" && chmod 755 "$place"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    report "an uninstall without sudo: refused" "install failed: $(last_lines "$log")"
+    return
+  fi
+  local before
+  before=$(listing "$place")
+  if uninstall_from_build "$place" "$log" "" "$prefix" "${nobody[@]}" ||
+    ! said "$log" "Run the uninstall as the user who installed (with sudo)"; then
+    outcome="the build folder's uninstall: $(last_lines "$log")"
+  elif (cd / && timeout "$limit" "${nobody[@]}" cmake -P "$prefix/$home/uninstall.cmake") \
+    > "$log" 2>&1 ||
+    ! said "$log" "with sudo"; then
+    outcome="the prefix's uninstall: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="the user's uninstall changed something"
+  elif ! uninstall_from_build "$place" "$log" "" "$prefix" || [[ -e $prefix ]]; then
+    outcome="root's uninstall after it: $(last_lines "$log")"
+  fi
+  report "an uninstall without sudo: refused" "$outcome"
+}
 
 # Root and a user from one build folder the user owns, as `sudo cmake --install` and a user's
-# --prefix ~/.local: each uninstall removes its own install, in either order. Root's PATH has
-# runuser (in /usr/sbin); a user's need not, and these cases are root's alone.
-runuser=$(command -v runuser || echo /usr/sbin/runuser)
-if ((EUID != 0)); then
-  report "root and a user, both orders" "ok: skipped, needs root"
-elif ! id nobody > /dev/null 2>&1 || [[ ! -x $runuser ]]; then
-  report "root and a user, both orders" "ok: skipped, needs the user nobody and runuser"
-elif ! "$runuser" -u nobody -- test -r "$build/cmake_install.cmake"; then
-  report "root and a user, both orders" "ok: skipped, the user nobody cannot read $build"
-else
-  as_user() { "$runuser" -u nobody -- "$@"; }
-  both_orders() {
-    local first=$1
-    local outcome=ok users="$work/user-$first" owner
-    owner=$(stat -c %u "$build")
-    mkdir -p "$users" && chown nobody "$users" && chown -R nobody "$build"
-    local system="$work/system-$first"
-    local log="$work/both-$first.log"
-    {
-      if [[ $first == root ]]; then
-        timeout "$limit" cmake --install "$build" --prefix "$system" &&
-          as_user timeout "$limit" cmake --install "$build" --prefix "$users/.local"
-      else
-        as_user timeout "$limit" cmake --install "$build" --prefix "$users/.local" &&
-          timeout "$limit" cmake --install "$build" --prefix "$system"
-      fi
-    } > "$log" 2>&1 || outcome="install failed: $(tail -n 3 "$log" | tr '\n' ' ')"
-    if [[ $outcome == ok ]]; then
-      if ! why=$(installed "$system") || ! why=$(installed "$users/.local"); then
-        outcome=$why
-      fi
+# --prefix ~/.local: each uninstall removes its own install, in either order.
+both_orders() {
+  local first=$1
+  needs_nobody "root and a user, $first first" || return
+  local place="$work/both-$first-$mask" log="$logs/both-$first-$mask" outcome=ok owner
+  local users="$place/user" system="$place/system"
+  owner=$(stat -c %u "$build")
+  mkdir -p "$users" && chmod 755 "$place" && chown nobody "$users" && chown -R nobody "$build"
+  local as_root=(sh -c 'umask "$0" && exec "$@"' "$mask")
+  local as_user=("${nobody[@]}" sh -c 'umask "$0" && exec "$@"' "$mask")
+  local root_install=(timeout "$limit" "${as_root[@]}" cmake --install "$build" --prefix "$system")
+  local user_install=(timeout "$limit" "${as_user[@]}" cmake --install "$build" --prefix "$users/.local")
+  {
+    if [[ $first == root ]]; then
+      "${root_install[@]}" && "${user_install[@]}"
+    else
+      "${user_install[@]}" && "${root_install[@]}"
     fi
-    if [[ $outcome == ok ]]; then
-      { as_user timeout "$limit" cmake -DPREFIX="$users/.local" -P "$build/uninstall.cmake" &&
-        timeout "$limit" cmake -DPREFIX="$system" -P "$build/uninstall.cmake"; } > "$log" 2>&1 ||
-        outcome="uninstall failed: $(tail -n 3 "$log" | tr '\n' ' ')"
-      [[ -e $system || -e $users/.local ]] && outcome="left: $(find "$system" "$users/.local" 2> /dev/null | tr '\n' ' ')"
-    fi
-    chown -R "$owner" "$build"
-    report "root and a user, $first first" "$outcome"
-  }
+  } > "$log" 2>&1 || outcome="install failed: $(last_lines "$log")"
+  local why
+  if [[ $outcome == ok ]] && { ! why=$(installed "$system") || ! why=$(installed "$users/.local"); }
+  then
+    outcome=$why
+  fi
+  if [[ $outcome == ok ]]; then
+    { as_nobody timeout "$limit" cmake -DPREFIX="$users/.local" -P "$build/uninstall.cmake" &&
+      timeout "$limit" cmake -DPREFIX="$system" -P "$build/uninstall.cmake"; } > "$log" 2>&1 ||
+      outcome="uninstall failed: $(last_lines "$log")"
+    [[ -e $system || -e $users/.local ]] &&
+      outcome="left: $(find "$system" "$users/.local" 2> /dev/null | tr '\n' ' ')"
+  fi
+  chown -R "$owner" "$build"
+  report "root and a user, $first first" "$outcome"
+}
+
+printf '%-58s %-6s %s\n' "case (as $me)" umask outcome
+for mask in 022 077; do
+  route "absolute prefix" "" "%/usr" "usr"
+  route "relative prefix" "" "stage" "stage"
+  route "relative prefix with ./" "" "./stage/local" "stage/local"
+  route "absolute DESTDIR" "%/root" /usr/local "root/usr/local"
+  route "relative DESTDIR" "stage-rel" /usr/local "stage-rel/usr/local"
+  route "relative DESTDIR with a /" "stage-rel/" /opt/ssp "stage-rel/opt/ssp"
+  route "both relative" "dd" "prefix" "dd%/prefix"
+  route "a prefix with a blank" "" "%/with a blank" "with a blank"
+  route "a 0700 folder on the way" "" "%/private/p" "private/p"
+  route "a '..' with no link" "" "%/private/../p" "p"
+  # The root folder as the prefix, into a DESTDIR: the files and the folders made are those
+  # under DESTDIR itself, not under the current folder.
+  route "the root folder as prefix, with DESTDIR" "%/dd" / "dd"
+  refused "a ';' in the prefix" "" "%/a;b" "a ';' in the prefix"
+  refused "a ';' in DESTDIR" "x;y" /usr/local "a ';' in DESTDIR"
+  refused "a '[' in the prefix" "" "%/x[y" "a '[' in the prefix"
+  refused "a ']' in DESTDIR" "x]y" /usr/local "a ']' in DESTDIR"
+  refused "a '..' after a link" "" "%/lnk/../p" "comes after a link"
+  staged
+  beside
+  left_on_purpose
+  no_right
+  half_way "stopped before copying, undone" share/doc/selection-sort-practice file
+  half_way "stopped after the program, undone" share/doc/selection-sort-practice read-only
+  half_way "a full file system, undone" bin full
+  without_build_folder
+  two_build_folders
+  distrusted
+  sudo_forgotten
   both_orders root
   both_orders user
-fi
+done
 
 if ((failures)); then
-  echo "$failures route(s) failed"
+  echo "$failures case(s) failed"
   exit 1
 fi
 echo "every route: ok"

@@ -1,0 +1,110 @@
+# SPDX-License-Identifier: MIT
+# The record of an install, as the install's first and last steps and the uninstall read and
+# write it. It lives where the install is, in the install's own folder under its prefix
+# (share/selection-sort-practice, with DESTDIR before it), beside the uninstall and this file,
+# so that it outlives the build folder and every build folder that installs into one prefix
+# shares it. It holds, for each file the install wrote (or, while it runs, is about to write
+# where nothing was), its SHA-256 ("pending" until the install's end) and the real path of its
+# folder; for each folder the install made, its real path; and its own folder, by name and real
+# path, so that a record moved or reached through a link is known for one.
+
+# The folder of the record of the install into `prefix` (absolute, "/" for the root folder)
+# under `destdir` (absolute or empty), from the name of the install's data folder `data`
+# (relative to the prefix; an absolute one is not the prefix's own, and "share" is taken).
+function(ssp_record_folder out destdir prefix data)
+  if(IS_ABSOLUTE "${data}" OR data STREQUAL "")
+    set(data share)
+  endif()
+  string(REGEX REPLACE "/$" "" base "${prefix}")
+  set(${out} "${destdir}${base}/${data}/selection-sort-practice" PARENT_SCOPE)
+endfunction()
+
+# Reads the record at `record`, if there is one, into ssp_files, ssp_hashes, ssp_real_folders,
+# ssp_folders, and ssp_recorded_home and ssp_recorded_home_real (the folder it was written in;
+# empty where there is no record, or it is one an earlier version kept in the build folder). A
+# macro, so that they are the caller's.
+macro(ssp_read_record record)
+  set(ssp_files "")
+  set(ssp_hashes "")
+  set(ssp_real_folders "")
+  set(ssp_folders "")
+  set(ssp_recorded_home "")
+  set(ssp_recorded_home_real "")
+  if(EXISTS "${record}")
+    include("${record}")
+    set(ssp_files ${ssp_recorded_files})
+    set(ssp_hashes ${ssp_recorded_hashes})
+    set(ssp_real_folders ${ssp_recorded_real_folders})
+    set(ssp_folders ${ssp_recorded_folders})
+  endif()
+endmacro()
+
+# Writes the record at `path` from the lists named by the other arguments, readable by everyone
+# whatever the umask (it names files anyone may list). It is written beside and then renamed
+# over the old one, so that a record is never half written.
+function(ssp_write_record path destdir prefix files hashes real_folders folders
+    folder_real_paths)
+  get_filename_component(home "${path}" DIRECTORY)
+  file(REAL_PATH "${home}" home_real)
+  set(text "set(ssp_recorded_destdir [==[${destdir}]==])\n")
+  string(APPEND text "set(ssp_recorded_prefix [==[${prefix}]==])\n")
+  string(APPEND text "set(ssp_recorded_home [==[${home}]==])\n")
+  string(APPEND text "set(ssp_recorded_home_real [==[${home_real}]==])\n")
+  foreach(pair IN ITEMS files|files hashes|hashes real_folders|real_folders folders|folders
+      folder_real_paths|folder_real_paths)
+    string(REPLACE "|" ";" pair "${pair}")
+    list(GET pair 0 argument)
+    list(GET pair 1 shown)
+    string(APPEND text "set(ssp_recorded_${shown}\n")
+    foreach(entry IN LISTS ${${argument}})
+      string(APPEND text "  [==[${entry}]==]\n")
+    endforeach()
+    string(APPEND text ")\n")
+  endforeach()
+  file(REMOVE "${path}.new")
+  file(WRITE "${path}.new" "${text}")
+  file(CHMOD "${path}.new" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(RENAME "${path}.new" "${path}")
+endfunction()
+
+# The real paths of the folders named by `folders`, into `out`.
+function(ssp_real_paths out folders)
+  set(real "")
+  foreach(folder IN LISTS ${folders})
+    file(REAL_PATH "${folder}" real_folder)
+    list(APPEND real "${real_folder}")
+  endforeach()
+  set(${out} "${real}" PARENT_SCOPE)
+endfunction()
+
+# Whether `path` (a record, or the folder that holds one) may be trusted by the user running
+# this: it is theirs, it is not a link, and no one else may write it. Into `out`, empty where it
+# may, else why not; into `owner`, the name of its owner. Another user who could write the
+# record, or its folder, could make this user remove files that user chose.
+function(ssp_check_own path out owner)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND stat -c "%u|%U|%a|%F" -- "${path}" OUTPUT_VARIABLE about
+    RESULT_VARIABLE unknown OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  set(${owner} "" PARENT_SCOPE)
+  if(NOT unknown EQUAL 0)
+    set(${out} "${path} cannot be read" PARENT_SCOPE)
+    return()
+  endif()
+  string(REPLACE "|" ";" about "${about}")
+  list(GET about 0 uid)
+  list(GET about 1 name)
+  list(GET about 2 mode)
+  list(GET about 3 kind)
+  set(${owner} "${name}" PARENT_SCOPE)
+  # The last two octal digits: the group's and everyone's rights; 2, 3, 6 and 7 can write.
+  string(REGEX MATCH "[0-7]?[0-7]$" others "${mode}")
+  if(NOT uid STREQUAL me)
+    set(${out} "${path} belongs to ${name}" PARENT_SCOPE)
+  elseif(kind STREQUAL "symbolic link")
+    set(${out} "${path} is a link" PARENT_SCOPE)
+  elseif(others MATCHES "[2367]")
+    set(${out} "${path} may be written by others (mode ${mode})" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()

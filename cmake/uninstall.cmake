@@ -1,0 +1,160 @@
+# SPDX-License-Identifier: MIT
+# Removes one install of selection-sort-practice, as its record says: its files, then the
+# folders it made, deepest first, each only if empty. Nothing else: no file it did not write or
+# that changed since, no file reached through a folder swapped since, no file the system's
+# package manager owns, no folder that was there before. A file it should remove but cannot
+# fails it (status 1), naming each, and stays in the record, so that running it again finishes
+# the work. Every install puts this beside its record, in PREFIX/share/selection-sort-practice:
+#   cmake -P PREFIX/share/selection-sort-practice/uninstall.cmake
+# and `cmake -P <build folder>/uninstall.cmake` runs it for the install from that folder.
+# Only the user who installed may run it, and only on a record no one else may change.
+if(NOT DEFINED ssp_record)
+  set(ssp_record "${CMAKE_CURRENT_LIST_DIR}/install-record.cmake")
+endif()
+include("${CMAKE_CURRENT_LIST_DIR}/record_tools.cmake")
+get_filename_component(home "${ssp_record}" DIRECTORY)
+if(NOT EXISTS "${ssp_record}")
+  message(FATAL_ERROR "Nothing to uninstall: no install record in ${home}")
+endif()
+
+# A record is read only where the user running this wrote it and no one else could have: one
+# another user could change could name any file this user may remove.
+foreach(path IN ITEMS "${home}" "${ssp_record}")
+  ssp_check_own("${path}" distrust installer)
+  if(distrust)
+    if(installer STREQUAL "root")
+      set(how "with sudo")
+    else()
+      set(how "as ${installer}")
+    endif()
+    message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
+      "installed (${how}): cmake -P ${home}/uninstall.cmake")
+  endif()
+endforeach()
+ssp_read_record("${ssp_record}")
+# The record must be the one written here: not another install's, moved or linked to this place.
+if(ssp_recorded_home)
+  file(REAL_PATH "${home}" home_real)
+  if(NOT ssp_recorded_home STREQUAL home OR NOT ssp_recorded_home_real STREQUAL home_real)
+    message(FATAL_ERROR "Nothing was removed: ${ssp_record} is the record of the install whose "
+      "record was written in ${ssp_recorded_home} (${ssp_recorded_home_real}), not here "
+      "(${home_real})")
+  endif()
+endif()
+
+set(has_hashes FALSE)
+list(LENGTH ssp_recorded_files file_count)
+list(LENGTH ssp_recorded_hashes hash_count)
+if(file_count EQUAL hash_count)
+  set(has_hashes TRUE)  # a record of an older install has none: its files are taken as written
+endif()
+
+# Each file goes only where it is still the one the install wrote: reached through the folders
+# it was written through (none swapped for a link since), unchanged, and not taken over by the
+# system's package manager. What is left on purpose is named; what cannot be removed (busy, a
+# read-only file system) fails the uninstall and stays in the record.
+find_program(dpkg_query dpkg-query)
+set(failed_files "")
+set(failed_hashes "")
+set(failed_real_folders "")
+set(failures "")
+set(index 0)
+foreach(file IN LISTS ssp_recorded_files)
+  set(hash "")
+  set(real_folder "")
+  if(has_hashes)
+    list(GET ssp_recorded_hashes ${index} hash)
+    list(GET ssp_recorded_real_folders ${index} real_folder)
+  endif()
+  math(EXPR index "${index} + 1")
+  if(NOT EXISTS "${file}" AND NOT IS_SYMLINK "${file}")
+    continue()
+  endif()
+  get_filename_component(folder "${file}" DIRECTORY)
+  file(REAL_PATH "${folder}" real_folder_now)
+  if(has_hashes AND NOT real_folder_now STREQUAL real_folder)
+    message(STATUS "Left ${file}: its folder now leads to ${real_folder_now}, not where the "
+      "install wrote it")
+    continue()
+  endif()
+  if(IS_SYMLINK "${file}" OR IS_DIRECTORY "${file}")
+    message(STATUS "Left ${file}: it is no longer the file the install wrote")
+    continue()
+  endif()
+  # "pending": written by an install that stopped before its end, where nothing was before it.
+  if(has_hashes AND NOT hash STREQUAL "pending")
+    file(SHA256 "${file}" hash_now)
+    if(NOT hash_now STREQUAL hash)
+      message(STATUS "Left ${file}: it has changed since the install")
+      continue()
+    endif()
+  endif()
+  if(dpkg_query)
+    execute_process(COMMAND "${dpkg_query}" -S "${file}" RESULT_VARIABLE unowned
+      OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(unowned EQUAL 0)
+      string(REGEX REPLACE ":.*" "" owner "${owner}")
+      message(STATUS "Left ${file}: the package ${owner} now owns it")
+      continue()
+    endif()
+  endif()
+  message(STATUS "Removing ${file}")
+  execute_process(COMMAND rm -f -- "${file}" RESULT_VARIABLE not_removed ERROR_VARIABLE why
+    ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT not_removed EQUAL 0 OR EXISTS "${file}" OR IS_SYMLINK "${file}")
+    string(REGEX REPLACE "^rm: cannot remove '.*': " "" why "${why}")
+    list(APPEND failures "${file}: ${why}")
+    list(APPEND failed_files "${file}")
+    list(APPEND failed_hashes "${hash}")
+    list(APPEND failed_real_folders "${real_folder}")
+  endif()
+endforeach()
+
+# With every file gone, the record goes, and the uninstall with it (CMake has read this whole
+# script before running it); else they stay, for the uninstall run again.
+if(NOT failures)
+  file(REMOVE "${ssp_record}")
+  if(ssp_recorded_home)
+    file(REMOVE "${home}/uninstall.cmake" "${home}/record_tools.cmake")
+  endif()
+endif()
+
+list(LENGTH ssp_recorded_folder_real_paths folder_paths_count)
+list(LENGTH ssp_recorded_folders folder_count)
+set(index ${folder_count})
+set(folders ${ssp_recorded_folders})
+list(REVERSE folders)
+foreach(folder IN LISTS folders)
+  math(EXPR index "${index} - 1")
+  # rmdir removes a folder only when it is empty.
+  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+    if(folder_paths_count EQUAL folder_count)
+      list(GET ssp_recorded_folder_real_paths ${index} real_path)
+      file(REAL_PATH "${folder}" real_path_now)
+      if(NOT real_path_now STREQUAL real_path)
+        message(STATUS "Left ${folder}: it now leads to ${real_path_now}, not to the folder the "
+          "install made")
+        continue()
+      endif()
+    endif()
+    execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_QUIET)
+    if(kept EQUAL 0)
+      message(STATUS "Removed ${folder}")
+    endif()
+  endif()
+endforeach()
+
+if(NOT failures)
+  return()
+endif()
+# The record keeps what is still there, so that the uninstall run again finishes the work; left
+# as it was where nothing could be removed.
+if(NOT failed_files STREQUAL ssp_recorded_files)
+  ssp_write_record("${ssp_record}" "${ssp_recorded_destdir}" "${ssp_recorded_prefix}"
+    failed_files failed_hashes failed_real_folders ssp_recorded_folders
+    ssp_recorded_folder_real_paths)
+endif()
+list(JOIN failures "\n  " failures)
+message(FATAL_ERROR "Could not remove:\n  ${failures}\nThe record of what is left stays in "
+  "${ssp_record}: run the uninstall again once these may be removed: "
+  "cmake -P ${home}/uninstall.cmake")
