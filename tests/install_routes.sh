@@ -110,8 +110,9 @@ uninstall_from_build() {  # PLACE LOG DESTDIR PREFIX [USER COMMAND PREFIX...]
 
 # route NAME DESTDIR PREFIX ROOT: installs with DESTDIR (empty: none) and --prefix PREFIX from a
 # new folder, checks the files are under ROOT (relative to that folder) and every folder made is
-# 0755, then uninstalls and checks that the folder is as it was. A % in DESTDIR, PREFIX or ROOT
-# stands for the absolute path of that folder.
+# 0755, then uninstalls (a staged install by the uninstall in the stage, the others by the build
+# folder's) and checks that the folder is as it was. A % in DESTDIR, PREFIX or ROOT stands for
+# the absolute path of that folder.
 route() {
   local name=$1
   local place="$work/${name//[^a-zA-Z0-9]/-}-$mask" log="$logs/${name//[^a-zA-Z0-9]/-}-$mask"
@@ -131,7 +132,14 @@ route() {
   elif made=$(find "$place" -mindepth 1 -path "$place/private" -prune -o -type d ! -perm 0755 \
     -printf '%m %p ' | grep .); then
     outcome="folders not 0755: $made"
-  elif ! uninstall_from_build "$place" "$log" "$destdir" "$prefix"; then
+  elif ! if [[ -n $destdir ]]; then
+    # A staged install by the uninstall it put in the stage, which needs no DESTDIR.
+    local staged_home
+    staged_home=$(find "$place" -path "*/$home" -type d)
+    (cd / && timeout "$limit" cmake -P "$staged_home/uninstall.cmake") > "$log" 2>&1
+  else
+    uninstall_from_build "$place" "$log" "$destdir" "$prefix"
+  fi; then
     outcome="uninstall failed: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
     outcome="not as before the install: $(diff <(echo "$before") <(listing "$place") |
