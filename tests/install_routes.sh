@@ -388,6 +388,17 @@ without_build_folder() {
   report "its own folder cannot be made: refused" "$outcome"
 }
 
+# build_another FOLDER LOG: configures (once) and builds the program in FOLDER from this build
+# folder's sources, with its compiler.
+build_another() {
+  local source compiler
+  source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
+  { [[ -f $1/CMakeCache.txt ]] || timeout 300 cmake -S "$source" -B "$1" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF \
+    -DSSP_BUILD_BENCHMARKS=OFF; } > "$2" 2>&1 && timeout 600 cmake --build "$1" >> "$2" 2>&1
+}
+
 # Two build folders installing into one prefix share its record: either one's uninstall removes
 # the install, and the other's then says there is nothing to uninstall.
 two_build_folders() {
@@ -397,13 +408,7 @@ two_build_folders() {
     report "two build folders, one prefix" "ok: skipped, no second build folder named"
     return
   fi
-  local source compiler
-  source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
-  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-  if ! { [[ -f $second/CMakeCache.txt ]] || timeout 300 cmake -S "$source" -B "$second" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF \
-    -DSSP_BUILD_BENCHMARKS=OFF; } > "$log" 2>&1 ||
-    ! timeout 600 cmake --build "$second" >> "$log" 2>&1; then
+  if ! build_another "$second" "$log"; then
     report "two build folders, one prefix" "the second build failed: $(last_lines "$log")"
     return
   fi
@@ -424,6 +429,33 @@ two_build_folders() {
     outcome="the second one's uninstall: $(last_lines "$log")"
   fi
   report "two build folders, one prefix" "$outcome"
+}
+
+# A build folder whose path has a '[' (CMake's globs would read it as a pattern): its install is
+# refused before anything is copied.
+bracketed_build_folder() {
+  local place="$work/bracketed-build-$mask" log="$logs/bracketed-build-$mask" outcome=ok
+  local bracketed="$second/ssp[1]/build"
+  if [[ -z $second ]]; then
+    report "a '[' in the build folder's path: refused" "ok: skipped, no second build folder named"
+    return
+  fi
+  mkdir -p "$place"
+  if ! build_another "$bracketed" "$log"; then
+    report "a '[' in the build folder's path: refused" "the build failed: $(last_lines "$log")"
+    return
+  fi
+  local before
+  before=$(listing "$place")
+  if (cd "$place" && umask "$mask" && timeout "$limit" cmake --install "$bracketed" \
+    --prefix "$place/p") > "$log" 2>&1; then
+    outcome="installed"
+  elif ! said "$log" "a '[' in the build folder's path"; then
+    outcome="no message: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="refused, but left $(diff <(echo "$before") <(listing "$place") | grep '^>' | head -n 3)"
+  fi
+  report "a '[' in the build folder's path: refused" "$outcome"
 }
 
 # A record another user could have written is not read: one in a folder others may write (a
@@ -612,6 +644,7 @@ for mask in 022 077; do
   half_way "a full file system, undone" bin full
   without_build_folder
   two_build_folders
+  bracketed_build_folder
   distrusted
   sudo_forgotten
   both_orders root
