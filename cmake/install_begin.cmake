@@ -73,7 +73,8 @@ macro(ssp_make_folders)
       set(ssp_path "${ssp_parent}")
     endwhile()
     foreach(ssp_path IN LISTS ssp_missing)
-      execute_process(COMMAND mkdir -- "${ssp_path}" RESULT_VARIABLE ssp_failed
+      # In the C locale, so that its message has the ASCII quotes stripped below.
+      execute_process(COMMAND env LC_ALL=C mkdir -- "${ssp_path}" RESULT_VARIABLE ssp_failed
         ERROR_VARIABLE ssp_why ERROR_STRIP_TRAILING_WHITESPACE)
       if(NOT ssp_failed EQUAL 0)
         string(REGEX REPLACE "^mkdir: cannot create directory '.*': " "" ssp_why "${ssp_why}")

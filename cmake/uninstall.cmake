@@ -99,7 +99,9 @@ foreach(file IN LISTS ssp_recorded_files)
     endif()
   endif()
   message(STATUS "Removing ${file}")
-  execute_process(COMMAND rm -f -- "${file}" RESULT_VARIABLE not_removed ERROR_VARIABLE why
+  # In the C locale, so that its message has the ASCII quotes stripped below.
+  execute_process(COMMAND env LC_ALL=C rm -f -- "${file}" RESULT_VARIABLE not_removed
+    ERROR_VARIABLE why
     ERROR_STRIP_TRAILING_WHITESPACE)
   if(NOT not_removed EQUAL 0 OR EXISTS "${file}" OR IS_SYMLINK "${file}")
     string(REGEX REPLACE "^rm: cannot remove '.*': " "" why "${why}")

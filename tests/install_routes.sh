@@ -378,9 +378,10 @@ without_build_folder() {
   mkdir -p "$place/q" && echo "in the way" > "$place/q/share"
   local before
   before=$(listing "$place")
-  if install_into "$place" "$log" "" "$place/q"; then
+  # In a locale whose quotes are not ASCII: the reason must still be given alone.
+  if LC_ALL=C.UTF-8 install_into "$place" "$log" "" "$place/q"; then
     outcome="the install went through"
-  elif ! said "$log" "nothing was copied"; then
+  elif ! said "$log" "Cannot make the folder $place/q/share/selection-sort-practice: Not a directory; nothing was copied"; then
     outcome="no message: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
     outcome="left: $(diff <(echo "$before") <(listing "$place") | grep '^>' | head -n 3)"
