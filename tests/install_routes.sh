@@ -95,11 +95,12 @@ installed() {
 said() { tr -s ' \n' ' ' < "$1" | grep -qF -- "$2"; }
 last_lines() { tail -n 4 "$1" | tr '\n' ' '; }
 
-# install PLACE LOG [DESTDIR] PREFIX: installs from the build folder, in PLACE, under the umask.
+# install_into PLACE LOG DESTDIR PREFIX: installs from the build folder (or the one $from names),
+# in PLACE, under the umask.
 install_into() {
   local place=$1 log=$2 destdir=$3 prefix=$4
   (cd "$place" && umask "$mask" && DESTDIR=$destdir timeout "$limit" \
-    cmake --install "$build" --prefix "$prefix") > "$log" 2>&1
+    cmake --install "${from:-$build}" --prefix "$prefix") > "$log" 2>&1
 }
 uninstall_from_build() {  # PLACE LOG DESTDIR PREFIX [USER COMMAND PREFIX...]
   local place=$1 log=$2 destdir=$3 prefix=$4
@@ -151,17 +152,15 @@ route() {
 }
 
 # refused NAME DESTDIR PREFIX MESSAGE: a path whose install could not be undone is refused before
-# anything is copied, with MESSAGE, and the folder is left as it was (but for the link a case
-# makes first).
+# anything is copied, with MESSAGE, and the folder is left as it was (after the function $setup
+# names, if any, made what the case needs in it). A % in PREFIX or MESSAGE stands for the
+# absolute path of that folder.
 refused() {
-  local name=$1 destdir=$2 message=$4
+  local name=$1 destdir=$2
   local place="$work/refused-${name//[^a-zA-Z]/-}-$mask" log="$logs/refused-${name//[^a-zA-Z]/-}"
-  local prefix=${3//%/$place}
+  local prefix=${3//%/$place} message=${4//%/$place}
   mkdir -p "$place"
-  if [[ $name == *link* ]]; then
-    mkdir -p "$place/elsewhere/deep"
-    ln -s elsewhere/deep "$place/lnk"
-  fi
+  [[ -z ${setup:-} ]] || (cd "$place" && "$setup")
   local before outcome=ok
   before=$(listing "$place")
   if install_into "$place" "$log" "$destdir" "$prefix"; then
@@ -173,6 +172,9 @@ refused() {
   fi
   report "$name: refused" "$outcome"
 }
+
+a_link() { mkdir -p elsewhere/deep && ln -s elsewhere/deep lnk; }
+a_file_in_the_way() { mkdir q && echo "in the way" > q/share; }
 
 # A staged install beside a real one into the same prefix: the staged uninstall removes the staged
 # files only.
@@ -346,8 +348,7 @@ half_way() {
 
 # The record lives with the install: the uninstall beside it needs nothing of the build folder
 # (names no path in it, and works with the build folder out of reach: hidden, as root, by an
-# empty folder mounted over it), and an install whose own folder cannot be made copies nothing
-# and leaves nothing.
+# empty folder mounted over it).
 without_build_folder() {
   local place="$work/without-build-$mask" log="$logs/without-build-$mask" outcome=ok
   local prefix="$place/p" hide=()
@@ -373,20 +374,6 @@ without_build_folder() {
   ((${#hide[@]})) || hidden="(the build folder named nowhere)"
   report "uninstalled from the prefix $hidden" "$outcome"
 
-  # A file where the install's own folder must be made.
-  outcome=ok
-  mkdir -p "$place/q" && echo "in the way" > "$place/q/share"
-  local before
-  before=$(listing "$place")
-  # In a locale whose quotes are not ASCII: the reason must still be given alone.
-  if LC_ALL=C.UTF-8 install_into "$place" "$log" "" "$place/q"; then
-    outcome="the install went through"
-  elif ! said "$log" "Cannot make the folder $place/q/share/selection-sort-practice: Not a directory; nothing was copied"; then
-    outcome="no message: $(last_lines "$log")"
-  elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="left: $(diff <(echo "$before") <(listing "$place") | grep '^>' | head -n 3)"
-  fi
-  report "its own folder cannot be made: refused" "$outcome"
 }
 
 # build_another FOLDER LOG: configures (once) and builds the program in FOLDER from this build
@@ -415,8 +402,7 @@ two_build_folders() {
   fi
   mkdir -p "$place"
   if ! install_into "$place" "$log" "" "$prefix" ||
-    ! (cd "$place" && umask "$mask" && timeout "$limit" cmake --install "$second" \
-      --prefix "$prefix") >> "$log" 2>&1; then
+    ! from=$second install_into "$place" "$log" "" "$prefix"; then
     outcome="install failed: $(last_lines "$log")"
   elif [[ $(ls "$prefix/$home" | tr '\n' ' ') != "install-record.cmake record_tools.cmake uninstall.cmake " ]]
   then
@@ -435,28 +421,19 @@ two_build_folders() {
 # A build folder whose path has a '[' (CMake's globs would read it as a pattern): its install is
 # refused before anything is copied.
 bracketed_build_folder() {
-  local place="$work/bracketed-build-$mask" log="$logs/bracketed-build-$mask" outcome=ok
   local bracketed="$second/ssp[1]/build"
   if [[ -z $second ]]; then
     report "a '[' in the build folder's path: refused" "ok: skipped, no second build folder named"
     return
   fi
-  mkdir -p "$place"
-  if ! build_another "$bracketed" "$log"; then
-    report "a '[' in the build folder's path: refused" "the build failed: $(last_lines "$log")"
+  mkdir -p "$logs/bracketed"
+  if ! build_another "$bracketed" "$logs/bracketed/build"; then
+    report "a '[' in the build folder's path: refused" \
+      "the build failed: $(last_lines "$logs/bracketed/build")"
     return
   fi
-  local before
-  before=$(listing "$place")
-  if (cd "$place" && umask "$mask" && timeout "$limit" cmake --install "$bracketed" \
-    --prefix "$place/p") > "$log" 2>&1; then
-    outcome="installed"
-  elif ! said "$log" "a '[' in the build folder's path"; then
-    outcome="no message: $(last_lines "$log")"
-  elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="refused, but left $(diff <(echo "$before") <(listing "$place") | grep '^>' | head -n 3)"
-  fi
-  report "a '[' in the build folder's path: refused" "$outcome"
+  from=$bracketed refused "a '[' in the build folder's path" "" "%/p" \
+    "a '[' in the build folder's path"
 }
 
 # A record another user could have written is not read: one in a folder others may write (a
@@ -635,7 +612,11 @@ for mask in 022 077; do
   refused "a ';' in DESTDIR" "x;y" /usr/local "a ';' in DESTDIR"
   refused "a '[' in the prefix" "" "%/x[y" "a '[' in the prefix"
   refused "a ']' in DESTDIR" "x]y" /usr/local "a ']' in DESTDIR"
-  refused "a '..' after a link" "" "%/lnk/../p" "comes after a link"
+  setup=a_link refused "a '..' after a link" "" "%/lnk/../p" "comes after a link"
+  # A file where the install's own folder must be made, in a locale whose quotes are not ASCII:
+  # the reason must still be given alone.
+  setup=a_file_in_the_way LC_ALL=C.UTF-8 refused "its own folder cannot be made" "" "%/q" \
+    "Cannot make the folder %/q/share/selection-sort-practice: Not a directory; nothing was copied"
   staged
   beside
   left_on_purpose
