@@ -192,6 +192,7 @@ ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_
 if(EXISTS "${ssp_old_record}")
   file(REMOVE "${ssp_old_record}")
 endif()
+ssp_add_place("${ssp_build_folder}" "${ssp_record}")
 set(ssp_undo "`cmake -P ${ssp_home}/uninstall.cmake` removes what it wrote")
 if(ssp_not_made)
   message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied. ${ssp_undo}.")

@@ -112,7 +112,7 @@ uninstall_from_build() {  # PLACE LOG DESTDIR PREFIX [USER COMMAND PREFIX...]
 # route NAME DESTDIR PREFIX ROOT: installs with DESTDIR (empty: none) and --prefix PREFIX from a
 # new folder, checks the files are under ROOT (relative to that folder) and every folder made is
 # 0755, then uninstalls (a staged install by the uninstall in the stage, the others by the build
-# folder's) and checks that the folder is as it was. A % in DESTDIR, PREFIX or ROOT stands for
+# folder's, not told the prefix) and checks that the folder is as it was. A % in DESTDIR, PREFIX or ROOT stands for
 # the absolute path of that folder.
 route() {
   local name=$1
@@ -139,7 +139,8 @@ route() {
     staged_home=$(find "$place" -path "*/$home" -type d)
     (cd / && timeout "$limit" cmake -P "$staged_home/uninstall.cmake") > "$log" 2>&1
   else
-    uninstall_from_build "$place" "$log" "$destdir" "$prefix"
+    # Not told the prefix: the build folder's uninstall finds the one install made from it.
+    (cd "$place" && timeout "$limit" cmake -P "$build/uninstall.cmake") > "$log" 2>&1
   fi; then
     outcome="uninstall failed: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
@@ -177,7 +178,8 @@ a_link() { mkdir -p elsewhere/deep && ln -s elsewhere/deep lnk; }
 a_file_in_the_way() { mkdir q && echo "in the way" > q/share; }
 
 # A staged install beside a real one into the same prefix: the staged uninstall removes the staged
-# files only.
+# files only. With another install beside them, the build folder's uninstall not told the prefix
+# names both and removes neither.
 staged() {
   local place="$work/staged-$mask" log="$logs/staged-$mask" outcome=ok why
   mkdir -p "$place"
@@ -189,8 +191,14 @@ staged() {
     outcome="the real install lost: $why"
   elif [[ -e $place/stage ]]; then
     outcome="left in the stage: $(find "$place/stage" | tr '\n' ' ')"
-  elif ! uninstall_from_build "$place" "$log" "" "$place/real" || [[ -e $place/real ]]; then
-    outcome="the real uninstall: $(last_lines "$log")"
+  elif ! install_into "$place" "$log" "" "$place/other"; then
+    outcome="the other install: $(last_lines "$log")"
+  elif (cd "$place" && timeout "$limit" cmake -P "$build/uninstall.cmake") > "$log" 2>&1 ||
+    ! said "$log" "into $place/real, $place/other: name one with -DPREFIX=DIR"; then
+    outcome="two installs, and the uninstall not told which: $(last_lines "$log")"
+  elif ! uninstall_from_build "$place" "$log" "" "$place/real" || [[ -e $place/real ]] ||
+    ! uninstall_from_build "$place" "$log" "" "$place/other" || [[ -e $place/other ]]; then
+    outcome="the real uninstalls: $(last_lines "$log")"
   fi
   report "staged beside real, staged uninstall first" "$outcome"
 }
@@ -377,13 +385,17 @@ without_build_folder() {
 }
 
 # build_another FOLDER LOG: configures (once) and builds the program in FOLDER from this build
-# folder's sources, with its compiler.
+# folder's sources, with its generator, compiler and toolchain.
 build_another() {
-  local source compiler
-  source=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")
-  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build/CMakeCache.txt")
-  { [[ -f $1/CMakeCache.txt ]] || timeout 300 cmake -S "$source" -B "$1" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" -DBUILD_TESTING=OFF \
+  local source generator compiler toolchain
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+  source=$(cached CMAKE_HOME_DIRECTORY)
+  generator=$(cached CMAKE_GENERATOR)
+  compiler=$(cached CMAKE_CXX_COMPILER)
+  toolchain=$(cached CMAKE_TOOLCHAIN_FILE)
+  { [[ -f $1/cmake_install.cmake ]] || timeout 300 cmake -S "$source" -B "$1" -G "$generator" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+    ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DBUILD_TESTING=OFF \
     -DSSP_BUILD_BENCHMARKS=OFF; } > "$2" 2>&1 && timeout 600 cmake --build "$1" >> "$2" 2>&1
 }
 
