@@ -124,10 +124,12 @@ if(ssp_keeps_record)
   # An earlier version kept the record in the build folder; this install takes it over.
   string(MD5 ssp_place "${ssp_destdir}|${ssp_prefix}")
   set(ssp_old_record "${ssp_build_folder}/install-record-${ssp_place}.cmake")
+  set(ssp_took_old_record FALSE)
   if(NOT EXISTS "${ssp_record}" AND EXISTS "${ssp_old_record}")
     ssp_check_own("${ssp_old_record}" ssp_distrust ssp_owner)
     if(NOT ssp_distrust)
       ssp_read_record("${ssp_old_record}")
+      set(ssp_took_old_record TRUE)
     endif()
   endif()
   set(ssp_previous_files ${ssp_files})
@@ -160,13 +162,7 @@ endif()
 # The record as it stands before anything is copied: the folders made, and every file this
 # install is about to write where nothing is yet, its hash "pending". So an install that stops
 # half way (a full disk, a folder it may not write) can be undone by the uninstall, which is
-# put beside the record first; the last step replaces this with the record of what was written.
-foreach(ssp_tool IN ITEMS uninstall.cmake record_tools.cmake)
-  file(REMOVE "${ssp_home}/${ssp_tool}")
-  file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/${ssp_tool}" "${ssp_home}/${ssp_tool}")
-  file(CHMOD "${ssp_home}/${ssp_tool}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
-    WORLD_READ)
-endforeach()
+# put beside the record next; the last step replaces this with the record of what was written.
 set(ssp_files ${ssp_previous_files})
 set(ssp_hashes ${ssp_previous_hashes})
 set(ssp_real_folders ${ssp_previous_real_folders})
@@ -189,10 +185,19 @@ endforeach()
 ssp_real_paths(ssp_folder_real_paths ssp_folders_so_far)
 ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
   ssp_real_folders ssp_folders_so_far ssp_folder_real_paths)
-if(EXISTS "${ssp_old_record}")
+if(ssp_took_old_record)
   file(REMOVE "${ssp_old_record}")
 endif()
 ssp_add_place("${ssp_build_folder}" "${ssp_record}")
+# After the record, so that an install that cannot even copy these is undone by the build
+# folder's uninstall.
+foreach(ssp_tool IN ITEMS uninstall.cmake record_tools.cmake)
+  file(REMOVE "${ssp_home}/${ssp_tool}")
+  file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/${ssp_tool}" "${ssp_home}/${ssp_tool}")
+  file(CHMOD "${ssp_home}/${ssp_tool}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
+    WORLD_READ)
+endforeach()
+
 set(ssp_undo "`cmake -P ${ssp_home}/uninstall.cmake` removes what it wrote")
 if(ssp_not_made)
   message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied. ${ssp_undo}.")
