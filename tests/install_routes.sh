@@ -203,6 +203,27 @@ staged() {
   report "staged beside real, staged uninstall first" "$outcome"
 }
 
+# A package's staging (SSP_STAGING_A_PACKAGE in the environment, as CPack's run sets it): the
+# stage holds the four files and their folders alone, and the build folder no list of it.
+package_staging() {
+  local place="$work/package-staging-$mask" log="$logs/package-staging-$mask" outcome=ok why
+  mkdir -p "$place"
+  local places_before
+  places_before=$(listing "$build"/installed-places-*.cmake)
+  if ! SSP_STAGING_A_PACKAGE=1 install_into "$place" "$log" "$place/stage" /usr; then
+    outcome="install failed: $(last_lines "$log")"
+  elif ! why=$(installed "$place/stage/usr"); then
+    outcome="install: $why"
+  elif [[ -e $place/stage/usr/$home ]]; then
+    outcome="a record in the stage: $(ls "$place/stage/usr/$home" | tr '\n' ' ')"
+  elif [[ $(find "$place/stage" -type f | wc -l) != "${#files[@]}" ]]; then
+    outcome="more in the stage: $(find "$place/stage" -type f | tr '\n' ' ')"
+  elif [[ $(listing "$build"/installed-places-*.cmake) != "$places_before" ]]; then
+    outcome="the build folder lists the stage"
+  fi
+  report "a package's staging, with no record" "$outcome"
+}
+
 # Into a prefix that other programs share: the uninstall leaves their files, and the folders
 # that hold them, as they were: those that were there before the install, and those the install
 # made and another program put a file in since.
@@ -630,6 +651,7 @@ for mask in 022 077; do
   setup=a_file_in_the_way LC_ALL=C.UTF-8 refused "its own folder cannot be made" "" "%/q" \
     "Cannot make the folder %/q/share/selection-sort-practice: Not a directory; nothing was copied"
   staged
+  package_staging
   beside
   left_on_purpose
   no_right
