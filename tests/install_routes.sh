@@ -476,6 +476,9 @@ bracketed_build_folder() {
 distrusted() {
   local place="$work/distrusted-$mask" log="$logs/distrusted-$mask" outcome=ok
   local prefix="$place/p" victim="$place/victim-file"
+  if ((EUID == 0)); then
+    needs_nobody "records another user could have written: refused" || return
+  fi
   mkdir -p "$place"
   echo "root's own file" > "$victim"
   if ! install_into "$place" "$log" "" "$prefix"; then
@@ -502,7 +505,6 @@ distrusted() {
   # aside. First they put a folder of their own in its place, with a record that names a file
   # of root's with its hash; then, as a user of the lab did, a link where the documents were to a
   # folder of files with the names of the install's.
-  needs_nobody "a record another user put in place: refused" || return
   chown nobody "$prefix"
   local docs="$place/victim-docs"
   mkdir -p "$docs" && cp "$prefix/share/doc/selection-sort-practice/"* "$docs/"
