@@ -113,10 +113,14 @@ if(ssp_keeps_record)
   foreach(ssp_path IN ITEMS "${ssp_home}" "${ssp_record}")
     if(EXISTS "${ssp_path}" OR IS_SYMLINK "${ssp_path}")
       ssp_check_own("${ssp_path}" ssp_distrust ssp_owner)
-      if(ssp_distrust)
+      if(ssp_distrust AND ssp_owner)
         message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and this "
           "install would have to keep its record there. Nothing was copied. Where ${ssp_owner} "
           "installed there, their uninstall removes it: `cmake -P ${ssp_home}/uninstall.cmake`")
+      elseif(ssp_distrust)
+        message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and this "
+          "install would have to keep its record there, where another user could change it. "
+          "Nothing was copied")
       endif()
     endif()
   endforeach()

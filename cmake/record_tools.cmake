@@ -79,8 +79,9 @@ endfunction()
 
 # Whether `path` (a record, or the folder that holds one) may be trusted by the user running
 # this: it is theirs, it is not a link, and no one else may write it. Into `out`, empty where it
-# may, else why not; into `owner`, the name of its owner. Another user who could write the
-# record, or its folder, could make this user remove files that user chose.
+# may, else why not; into `owner`, the name of its owner where that is another user, else empty.
+# Another user who could write the record, or its folder, could make this user remove files that
+# user chose.
 function(ssp_check_own path out owner)
   execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
   execute_process(COMMAND stat -c "%u|%U|%a|%F" -- "${path}" OUTPUT_VARIABLE about
@@ -95,11 +96,11 @@ function(ssp_check_own path out owner)
   list(GET about 1 name)
   list(GET about 2 mode)
   list(GET about 3 kind)
-  set(${owner} "${name}" PARENT_SCOPE)
   # The last two octal digits: the group's and everyone's rights; 2, 3, 6 and 7 can write.
   string(REGEX MATCH "[0-7]?[0-7]$" others "${mode}")
   if(NOT uid STREQUAL me)
     set(${out} "${path} belongs to ${name}" PARENT_SCOPE)
+    set(${owner} "${name}" PARENT_SCOPE)
   elseif(kind STREQUAL "symbolic link")
     set(${out} "${path} is a link" PARENT_SCOPE)
   elseif(others MATCHES "[2367]")

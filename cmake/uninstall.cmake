@@ -21,14 +21,15 @@ endif()
 # another user could change could name any file this user may remove.
 foreach(path IN ITEMS "${home}" "${ssp_record}")
   ssp_check_own("${path}" distrust installer)
-  if(distrust)
-    if(installer STREQUAL "root")
-      set(how "with sudo")
-    else()
-      set(how "as ${installer}")
-    endif()
+  if(distrust AND installer STREQUAL "root")
     message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
-      "installed (${how}): cmake -P ${home}/uninstall.cmake")
+      "installed (with sudo): sudo cmake -P ${home}/uninstall.cmake")
+  elseif(distrust AND installer)
+    message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
+      "installed (${installer}): cmake -P ${home}/uninstall.cmake")
+  elseif(distrust)
+    message(FATAL_ERROR "Nothing was removed: ${distrust}, so another user could have changed "
+      "what it lists; the uninstall reads only a record that no one else could have written")
   endif()
 endforeach()
 ssp_read_record("${ssp_record}")

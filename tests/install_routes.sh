@@ -491,7 +491,7 @@ distrusted() {
     before=$(listing "$place")
     if (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
       outcome="it removed what such a record says"
-    elif ! said "$log" "may be written by others"; then
+    elif ! said "$log" "may be written by others (mode 775), so another user could have changed"; then
       outcome="no reason given: $(last_lines "$log")"
     elif [[ $(listing "$place") != "$before" ]]; then
       outcome="it removed something"
@@ -582,7 +582,7 @@ sudo_forgotten() {
     outcome="the build folder's uninstall: $(last_lines "$log")"
   elif (cd / && timeout "$limit" "${nobody[@]}" cmake -P "$prefix/$home/uninstall.cmake") \
     > "$log" 2>&1 ||
-    ! said "$log" "with sudo"; then
+    ! said "$log" "(with sudo): sudo cmake -P $prefix/$home/uninstall.cmake"; then
     outcome="the prefix's uninstall: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
     outcome="the user's uninstall changed something"
