@@ -143,4 +143,6 @@ function(ssp_add_place build_folder record)
   set(path "${build_folder}/installed-places-${uid}.cmake")
   file(REMOVE "${path}")
   file(WRITE "${path}" "${text}")
+  # Not writable by the group whatever the umask (002, say), or it would not be trusted.
+  file(CHMOD "${path}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Every install route a packager, an administrator or a user takes, from the build folder $1
 # (built, its prefix /usr/local), and every way its uninstall can be misled or fail, each case
-# under umask 022 and under 077. Each case works in a folder of its own; after each install, the
+# under umask 022 and under 077 (and one under 002). Each case works in a folder of its own; after each install, the
 # four files, their modes, every folder made 0755 and a folder that was there keeping its mode;
 # after each uninstall, what it should have removed gone, what it should have left there, and
 # every other folder (the other cases' and /usr/local) listed as before. Each command is bounded
@@ -668,6 +668,10 @@ for mask in 022 077; do
   both_orders root
   both_orders user
 done
+# Under umask 002 the files the install writes for itself (its record, the uninstall, the build
+# folder's list) would be writable by the group, and so not trusted, but that they are 0644.
+mask=002
+route "absolute prefix" "" "%/usr" "usr"
 
 if ((failures)); then
   echo "$failures case(s) failed"
