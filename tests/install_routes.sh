@@ -2,14 +2,15 @@
 # SPDX-License-Identifier: MIT
 # Every install route a packager, an administrator or a user takes, from the build folder $1
 # (built, its prefix /usr/local), and every way its uninstall can be misled or fail, each case
-# under umask 022 and under 077 (and one under 002). Each case works in a folder of its own; after each install, the
-# four files, their modes, every folder made 0755 and a folder that was there keeping its mode;
-# after each uninstall, what it should have removed gone, what it should have left there, and
-# every other folder (the other cases' and /usr/local) listed as before. Each command is bounded
-# in time, so a hang fails its case. Prints one line a case; exits 1 if any failed.
-# As root, also the cases of root and another user (nobody) sharing a build folder or a prefix.
-# Where $2 names a folder, a second build folder is configured and built there for the case of
-# two build folders installing into one prefix (skipped without it).
+# under umask 022 and under 077 (and one under 002). Each case works in a folder of its own;
+# after each install, the four files, their modes, every folder made 0755 and a folder that was
+# there keeping its mode; after each uninstall, what it should have removed gone, what it should
+# have left there, and every other folder (the other cases' and /usr/local) listed as before.
+# Each command is bounded in time, so a hang fails its case. Prints one line a case; exits 1 if
+# any failed. As root, also the cases of root and another user (nobody) sharing a build folder
+# or a prefix. Where $2 names a folder, a second build folder is configured and built there for
+# the cases of two build folders installing into one prefix and of a '[' in a build folder's
+# path (skipped without it).
 set -uo pipefail
 build=$(cd "$1" && pwd)
 second=${2:+$(realpath -m -- "$2")}
