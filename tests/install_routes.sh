@@ -23,7 +23,8 @@ work=$(mktemp -d)
 logs=$(mktemp -d)
 chmod 755 "$work"  # for the other user below
 # A case stopped half way may leave its small file system mounted.
-trap 'grep -o " $work/[^ ]*" /proc/mounts | xargs -r umount 2> /dev/null; rm -rf "$work" "$logs"' EXIT
+unmount_cases() { grep -o " $work/[^ ]*" /proc/mounts | xargs -r umount 2> /dev/null; }
+trap 'unmount_cases; rm -rf "$work" "$logs"' EXIT
 mask=022
 me=$(id -un)
 
@@ -113,8 +114,8 @@ uninstall_from_build() {  # PLACE LOG DESTDIR PREFIX [USER COMMAND PREFIX...]
 # route NAME DESTDIR PREFIX ROOT: installs with DESTDIR (empty: none) and --prefix PREFIX from a
 # new folder, checks the files are under ROOT (relative to that folder) and every folder made is
 # 0755, then uninstalls (a staged install by the uninstall in the stage, the others by the build
-# folder's, not told the prefix) and checks that the folder is as it was. A % in DESTDIR, PREFIX or ROOT stands for
-# the absolute path of that folder.
+# folder's, not told the prefix) and checks that the folder is as it was. A % in DESTDIR, PREFIX
+# or ROOT stands for the absolute path of that folder.
 route() {
   local name=$1
   local place="$work/${name//[^a-zA-Z0-9]/-}-$mask" log="$logs/${name//[^a-zA-Z0-9]/-}-$mask"
@@ -438,8 +439,8 @@ two_build_folders() {
   if ! install_into "$place" "$log" "" "$prefix" ||
     ! from=$second install_into "$place" "$log" "" "$prefix"; then
     outcome="install failed: $(last_lines "$log")"
-  elif [[ $(ls "$prefix/$home" | tr '\n' ' ') != "install-record.cmake record_tools.cmake uninstall.cmake " ]]
-  then
+  elif [[ $(ls "$prefix/$home" | tr '\n' ' ') != \
+    "install-record.cmake record_tools.cmake uninstall.cmake " ]]; then
     outcome="not one record: $(ls "$prefix/$home" | tr '\n' ' ')"
   elif ! uninstall_from_build "$place" "$log" "" "$prefix"; then
     outcome="the first one's uninstall failed: $(last_lines "$log")"
@@ -498,7 +499,8 @@ distrusted() {
       outcome="it removed something"
     fi
     chmod g-w "$prefix/$home"
-    uninstall_from_build "$place" "$log" "" "$prefix" || outcome="then the uninstall: $(last_lines "$log")"
+    uninstall_from_build "$place" "$log" "" "$prefix" ||
+      outcome="then the uninstall: $(last_lines "$log")"
     report "a record others may write: refused" "$outcome"
     return
   fi
@@ -530,7 +532,8 @@ distrusted() {
 
   outcome=ok
   rm -rf "${prefix:?}/share"
-  as_nobody sh -c "mkdir -p '$prefix/share/doc' && ln -s '$docs' '$prefix/share/doc/selection-sort-practice'"
+  as_nobody sh -c "mkdir -p '$prefix/share/doc' &&
+    ln -s '$docs' '$prefix/share/doc/selection-sort-practice'"
   before=$(listing "$place")
   if uninstall_from_build "$place" "$log" "" "$prefix" || ! said "$log" "Nothing to uninstall"; then
     outcome="the build folder's uninstall: $(last_lines "$log")"
@@ -605,7 +608,8 @@ both_orders() {
   local as_root=(sh -c 'umask "$0" && exec "$@"' "$mask")
   local as_user=("${nobody[@]}" sh -c 'umask "$0" && exec "$@"' "$mask")
   local root_install=(timeout "$limit" "${as_root[@]}" cmake --install "$build" --prefix "$system")
-  local user_install=(timeout "$limit" "${as_user[@]}" cmake --install "$build" --prefix "$users/.local")
+  local user_install=(timeout "$limit" "${as_user[@]}" cmake --install "$build"
+    --prefix "$users/.local")
   {
     if [[ $first == root ]]; then
       "${root_install[@]}" && "${user_install[@]}"
