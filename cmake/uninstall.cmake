@@ -18,8 +18,16 @@ if(NOT EXISTS "${ssp_record}")
 endif()
 
 # A record is read only where the user running this wrote it and no one else could have: one
-# another user could change could name any file this user may remove.
-foreach(path IN ITEMS "${home}" "${ssp_record}")
+# another user could change could name any file this user may remove. A record an earlier version
+# kept in the build folder, named for its place, is taken where the file itself is this user's
+# and it is the record of that place; the build folder may be another user's.
+set(checked "${home}" "${ssp_record}")
+set(old_place "")
+if(ssp_record MATCHES "/install-record-([0-9a-f]+)\\.cmake$")
+  set(old_place "${CMAKE_MATCH_1}")
+  set(checked "${ssp_record}")
+endif()
+foreach(path IN LISTS checked)
   ssp_check_own("${path}" distrust installer)
   if(distrust AND installer STREQUAL "root")
     message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
@@ -34,7 +42,13 @@ foreach(path IN ITEMS "${home}" "${ssp_record}")
 endforeach()
 ssp_read_record("${ssp_record}")
 # The record must be the one written here: not another install's, moved or linked to this place.
-if(ssp_recorded_home)
+if(old_place)
+  string(MD5 place "${ssp_recorded_destdir}|${ssp_recorded_prefix}")
+  if(NOT place STREQUAL old_place OR ssp_recorded_home)
+    message(FATAL_ERROR "Nothing was removed: ${ssp_record} is not the record of the install "
+      "its name is for")
+  endif()
+elseif(ssp_recorded_home)
   file(REAL_PATH "${home}" home_real)
   if(NOT ssp_recorded_home STREQUAL home OR NOT ssp_recorded_home_real STREQUAL home_real)
     message(FATAL_ERROR "Nothing was removed: ${ssp_record} is the record of the install whose "
