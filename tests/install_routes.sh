@@ -12,9 +12,40 @@
 # the cases of two build folders installing into one prefix and of a '[' in a build folder's
 # path (skipped without it).
 set -uo pipefail
+build_only=false
+if [[ ${1:-} == --build-only ]]; then
+  build_only=true
+  shift
+fi
 build=$(cd "$1" && pwd)
 second=${2:+$(realpath -m -- "$2")}
+bracketed=${second:+$second/ssp[1]/build}  # a build folder whose path has a '['
 limit=60
+
+# build_another FOLDER LOG: configures (once) and builds the program in FOLDER from this build
+# folder's sources, with its generator, compiler and toolchain.
+build_another() {
+  local source generator compiler toolchain
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+  source=$(cached CMAKE_HOME_DIRECTORY)
+  generator=$(cached CMAKE_GENERATOR)
+  compiler=$(cached CMAKE_CXX_COMPILER)
+  toolchain=$(cached CMAKE_TOOLCHAIN_FILE)
+  { [[ -f $1/cmake_install.cmake ]] || timeout 300 cmake -S "$source" -B "$1" -G "$generator" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+    ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DBUILD_TESTING=OFF \
+    -DSSP_BUILD_BENCHMARKS=OFF; } > "$2" 2>&1 && timeout 600 cmake --build "$1" >> "$2" 2>&1
+}
+
+# With --build-only, the other build folders are made and nothing else: the test command makes
+# them while it builds, so that no compiler runs beside the timed tests.
+if $build_only; then
+  if ! build_another "$second" "$second.log" || ! build_another "$bracketed" "$second.log"; then
+    tail -n 20 "$second.log"
+    exit 1
+  fi
+  exit 0
+fi
 files=(bin/selection-sort-practice share/man/man1/selection-sort-practice.1.gz
   share/doc/selection-sort-practice/copyright share/doc/selection-sort-practice/changelog.gz)
 home=share/selection-sort-practice  # the install's own folder: its record and its uninstall
@@ -407,21 +438,6 @@ without_build_folder() {
 
 }
 
-# build_another FOLDER LOG: configures (once) and builds the program in FOLDER from this build
-# folder's sources, with its generator, compiler and toolchain.
-build_another() {
-  local source generator compiler toolchain
-  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
-  source=$(cached CMAKE_HOME_DIRECTORY)
-  generator=$(cached CMAKE_GENERATOR)
-  compiler=$(cached CMAKE_CXX_COMPILER)
-  toolchain=$(cached CMAKE_TOOLCHAIN_FILE)
-  { [[ -f $1/cmake_install.cmake ]] || timeout 300 cmake -S "$source" -B "$1" -G "$generator" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
-    ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DBUILD_TESTING=OFF \
-    -DSSP_BUILD_BENCHMARKS=OFF; } > "$2" 2>&1 && timeout 600 cmake --build "$1" >> "$2" 2>&1
-}
-
 # Two build folders installing into one prefix share its record: either one's uninstall removes
 # the install, and the other's then says there is nothing to uninstall.
 two_build_folders() {
@@ -456,7 +472,6 @@ two_build_folders() {
 # A build folder whose path has a '[' (CMake's globs would read it as a pattern): its install is
 # refused before anything is copied.
 bracketed_build_folder() {
-  local bracketed="$second/ssp[1]/build"
   if [[ -z $second ]]; then
     report "a '[' in the build folder's path: refused" "ok: skipped, no second build folder named"
     return

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -411,12 +412,18 @@ TEST(PracticeRunTest, RunsOnASmallStack) {
 
 // A list size whose sort takes about `seconds` of processor time on this build and machine: the
 // scalar loop, the sanitizers and an emulator each make the sort many times slower. Worked out
-// from a run of 50,000, since the time grows with N²; processor time, as the progress line
-// counts, so that other tests running beside the trial do not make it look slower.
+// from the quickest of three runs of 50,000, since the time grows with N²; processor time, as
+// the progress line counts, so that other tests running beside the trial do not make it look
+// slower, and the quickest, since a core shared with them still does (a trial made slow gives a
+// sort too short to draw its line).
 int sortTaking(double seconds) {
   static const double trialSeconds = [] {
-    const ProgramRun trial = runProgram(kProgram, "50000\n");
-    return std::chrono::duration<double>(trial.processorTime).count();
+    double quickest = std::numeric_limits<double>::infinity();
+    for (int trial = 0; trial < 3; ++trial) {
+      const ProgramRun run = runProgram(kProgram, "50000\n");
+      quickest = std::min(quickest, std::chrono::duration<double>(run.processorTime).count());
+    }
+    return quickest;
   }();
   const double scale = std::sqrt(seconds / std::max(trialSeconds, 0.001));
   return static_cast<int>(50000 * std::clamp(scale, 1.0, 20.0));
