@@ -92,10 +92,6 @@ macro(ssp_make_folders)
 endmacro()
 
 set(ssp_folders_made "")
-set(ssp_previous_files "")
-set(ssp_previous_hashes "")
-set(ssp_previous_real_folders "")
-set(ssp_previous_folders "")
 if(ssp_keeps_record)
   # The install's own folder first: an install that could not keep its record would leave no
   # way to undo it, so it takes back the folders it made and stops before anything is copied.
@@ -126,8 +122,7 @@ if(ssp_keeps_record)
   endforeach()
   ssp_read_record("${ssp_record}")
   # An earlier version kept the record in the build folder; this install takes it over.
-  string(MD5 ssp_place "${ssp_destdir}|${ssp_prefix}")
-  set(ssp_old_record "${ssp_build_folder}/install-record-${ssp_place}.cmake")
+  ssp_old_record(ssp_old_record "${ssp_build_folder}" "${ssp_destdir}" "${ssp_prefix}")
   set(ssp_took_old_record FALSE)
   if(NOT EXISTS "${ssp_record}" AND EXISTS "${ssp_old_record}")
     ssp_check_own("${ssp_old_record}" ssp_distrust ssp_owner)
@@ -136,10 +131,6 @@ if(ssp_keeps_record)
       set(ssp_took_old_record TRUE)
     endif()
   endif()
-  set(ssp_previous_files ${ssp_files})
-  set(ssp_previous_hashes ${ssp_hashes})
-  set(ssp_previous_real_folders ${ssp_real_folders})
-  set(ssp_previous_folders ${ssp_folders})
 endif()
 
 # The folders this install makes, top down: each one missing on the way to a folder of a rule.
@@ -167,10 +158,7 @@ endif()
 # install is about to write where nothing is yet, its hash "pending". So an install that stops
 # half way (a full disk, a folder it may not write) can be undone by the uninstall, which is
 # put beside the record next; the last step replaces this with the record of what was written.
-set(ssp_files ${ssp_previous_files})
-set(ssp_hashes ${ssp_previous_hashes})
-set(ssp_real_folders ${ssp_previous_real_folders})
-set(ssp_folders_so_far ${ssp_previous_folders} ${ssp_folders_made})
+set(ssp_folders_so_far ${ssp_folders} ${ssp_folders_made})
 list(REMOVE_DUPLICATES ssp_folders_so_far)
 foreach(ssp_planned IN LISTS ssp_install_planned)
   if(NOT IS_ABSOLUTE "${ssp_planned}")

@@ -40,8 +40,7 @@ macro(ssp_read_record record)
 endmacro()
 
 # Writes the record at `path` from the lists named by the other arguments, readable by everyone
-# whatever the umask (it names files anyone may list). It is written beside and then renamed
-# over the old one, so that a record is never half written.
+# (it names files anyone may list).
 function(ssp_write_record path destdir prefix files hashes real_folders folders
     folder_real_paths)
   get_filename_component(home "${path}" DIRECTORY)
@@ -61,10 +60,23 @@ function(ssp_write_record path destdir prefix files hashes real_folders folders
     endforeach()
     string(APPEND text ")\n")
   endforeach()
+  ssp_write_readable("${path}" "${text}")
+endfunction()
+
+# Writes `text` to `path`, 0644 whatever the umask (002 would let the group write it, and then it
+# would not be trusted): beside it first, then renamed over it, so that it is never half written.
+function(ssp_write_readable path text)
   file(REMOVE "${path}.new")
   file(WRITE "${path}.new" "${text}")
   file(CHMOD "${path}.new" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   file(RENAME "${path}.new" "${path}")
+endfunction()
+
+# The path at which an earlier version kept, in `build_folder`, the record of the install into
+# `prefix` under `destdir`.
+function(ssp_old_record out build_folder destdir prefix)
+  string(MD5 place "${destdir}|${prefix}")
+  set(${out} "${build_folder}/install-record-${place}.cmake" PARENT_SCOPE)
 endfunction()
 
 # The real paths of the folders named by `folders`, into `out`.
@@ -110,12 +122,17 @@ function(ssp_check_own path out owner)
   endif()
 endfunction()
 
-# The records of the installs the user running this made from `build_folder`, listed there so
-# that its uninstall finds an install into another prefix than the configured one without being
-# told: one list for each user, read only where ssp_check_own trusts it. Into `out`.
-function(ssp_read_places build_folder out)
+# The list of the records of the installs the user running this made from `build_folder`, kept
+# there so that its uninstall finds an install into another prefix than the configured one
+# without being told: one list for each user. Its path, into `out`.
+function(ssp_places_file out build_folder)
   execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(places "${build_folder}/installed-places-${uid}.cmake")
+  set(${out} "${build_folder}/installed-places-${uid}.cmake" PARENT_SCOPE)
+endfunction()
+
+# The records that list names, into `out`; none where ssp_check_own does not trust it.
+function(ssp_read_places build_folder out)
+  ssp_places_file(places "${build_folder}")
   set(ssp_places "")
   if(EXISTS "${places}")
     ssp_check_own("${places}" distrust owner)
@@ -139,10 +156,6 @@ function(ssp_add_place build_folder record)
     string(APPEND text "  [==[${entry}]==]\n")
   endforeach()
   string(APPEND text ")\n")
-  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(path "${build_folder}/installed-places-${uid}.cmake")
-  file(REMOVE "${path}")
-  file(WRITE "${path}" "${text}")
-  # Not writable by the group whatever the umask (002, say), or it would not be trusted.
-  file(CHMOD "${path}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  ssp_places_file(path "${build_folder}")
+  ssp_write_readable("${path}" "${text}")
 endfunction()

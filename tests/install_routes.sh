@@ -68,8 +68,7 @@ if ((EUID == 0)); then
     runuser=""
   fi
 fi
-as_nobody() { "$runuser" -u nobody -- "$@"; }
-nobody=("$runuser" -u nobody --)  # the same, as words, for after `timeout`
+nobody=("$runuser" -u nobody --)  # a command's words, to run it as nobody
 # needs_nobody CASE: whether the cases that need root and another user can run; if not, says so.
 needs_nobody() {
   [[ -n $runuser ]] && return 0
@@ -107,11 +106,11 @@ neighbours() {  # neighbours PLACE
   find "$work" -mindepth 1 -maxdepth 1 ! -path "$1" -print0 |
     while IFS= read -r -d '' other; do listing "$other"; done
 }
+# differences BEFORE AFTER: the first lines in which two listings differ, on one line.
+differences() { diff <(echo "$1") <(echo "$2") | grep '^[<>]' | head -n 5 | tr '\n' ' '; }
 # unchanged BEFORE PLACE: empty where the neighbours of PLACE are listed as BEFORE, else the
 # difference.
-unchanged() {
-  diff <(echo "$1") <(neighbours "$2") | grep '^[<>]' | head -n 5 | tr '\n' ' '
-}
+unchanged() { differences "$1" "$(neighbours "$2")"; }
 
 # installed ROOT: the four files are under ROOT, the program 0755 and the rest 0644.
 installed() {
@@ -177,8 +176,7 @@ route() {
   fi; then
     outcome="uninstall failed: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="not as before the install: $(diff <(echo "$before") <(listing "$place") |
-      grep '^[<>]' | head -n 5 | tr '\n' ' ')"
+    outcome="not as before the install: $(differences "$before" "$(listing "$place")")"
   elif why=$(unchanged "$around" "$place") && [[ -n $why ]]; then
     outcome="changed beside it: $why"
   fi
@@ -202,7 +200,7 @@ refused() {
   elif ! said "$log" "$message"; then
     outcome="no message: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="refused, but left $(diff <(echo "$before") <(listing "$place") | grep '^>' | head -n 3)"
+    outcome="refused, but changed: $(differences "$before" "$(listing "$place")")"
   fi
   report "$name: refused" "$outcome"
 }
@@ -316,8 +314,8 @@ left_on_purpose() {
     outcome="files through the link: $(ls "$victim" | tr '\n' ' '); $(last_lines "$log")"
   elif [[ -e $prefix/$home ]]; then
     outcome="the install's record is still there"
-  elif why=$(diff <(echo "$around") <(neighbours "$place"; listing "$victim") | grep '^[<>]' |
-    head -n 5 | tr '\n' ' ') && [[ -n $why ]]; then
+  elif why=$(differences "$around" "$(neighbours "$place"; listing "$victim")") &&
+    [[ -n $why ]]; then
     outcome="changed beside it: $why"
   fi
   report "files no longer the install's are left" "$outcome"
@@ -399,8 +397,7 @@ half_way() {
   elif ! (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
     outcome="uninstall failed: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="not as before: $(diff <(echo "$before") <(listing "$place") | grep '^[<>]' |
-      head -n 5 | tr '\n' ' ')"
+    outcome="not as before: $(differences "$before" "$(listing "$place")")"
   elif why=$(unchanged "$around" "$place") && [[ -n $why ]]; then
     outcome="changed beside it: $why"
   fi
@@ -526,12 +523,12 @@ distrusted() {
   chown nobody "$prefix"
   local docs="$place/victim-docs"
   mkdir -p "$docs" && cp "$prefix/share/doc/selection-sort-practice/"* "$docs/"
-  as_nobody sh -c "mv '$prefix/share' '$prefix/share.old' && mkdir -p '$prefix/$home'"
+  "${nobody[@]}" sh -c "mv '$prefix/share' '$prefix/share.old' && mkdir -p '$prefix/$home'"
   sed "s|$prefix/bin/selection-sort-practice|$victim|; s|$prefix/bin\]|$place]|" \
     "$prefix/share.old/selection-sort-practice/install-record.cmake" |
     sed "0,/[0-9a-f]\{64\}/s//$(sha256sum < "$victim" | cut -c1-64)/" |
-    as_nobody sh -c "cat > '$prefix/$home/install-record.cmake'"
-  as_nobody cp "$prefix/share.old/selection-sort-practice/uninstall.cmake" \
+    "${nobody[@]}" sh -c "cat > '$prefix/$home/install-record.cmake'"
+  "${nobody[@]}" cp "$prefix/share.old/selection-sort-practice/uninstall.cmake" \
     "$prefix/share.old/selection-sort-practice/record_tools.cmake" "$prefix/$home/"
   before=$(listing "$place")
   if uninstall_from_build "$place" "$log" "" "$prefix" ||
@@ -547,7 +544,7 @@ distrusted() {
 
   outcome=ok
   rm -rf "${prefix:?}/share"
-  as_nobody sh -c "mkdir -p '$prefix/share/doc' &&
+  "${nobody[@]}" sh -c "mkdir -p '$prefix/share/doc' &&
     ln -s '$docs' '$prefix/share/doc/selection-sort-practice'"
   before=$(listing "$place")
   if uninstall_from_build "$place" "$log" "" "$prefix" || ! said "$log" "Nothing to uninstall"; then
@@ -638,7 +635,7 @@ both_orders() {
     outcome=$why
   fi
   if [[ $outcome == ok ]]; then
-    { as_nobody timeout "$limit" cmake -DPREFIX="$users/.local" -P "$build/uninstall.cmake" &&
+    { "${nobody[@]}" timeout "$limit" cmake -DPREFIX="$users/.local" -P "$build/uninstall.cmake" &&
       timeout "$limit" cmake -DPREFIX="$system" -P "$build/uninstall.cmake"; } > "$log" 2>&1 ||
       outcome="uninstall failed: $(last_lines "$log")"
     [[ -e $system || -e $users/.local ]] &&
