@@ -3,7 +3,8 @@
 // (the checks at the start, followSort and the drawings, the blank at the end), and what a signal
 // handler runs (onSignal and everything it calls: clearLine, writeWaiting, inForeground,
 // terminalColumns), which must be async-signal-safe and touch nothing but `line.terminal` and
-// `line.shown`.
+// `line.shown`. The catchable stops have no handler: they are held, and the sort's thread lets
+// them in (takeAWaitingStop).
 #include "progress_line.h"
 
 #include <fcntl.h>
@@ -30,9 +31,11 @@ constexpr nanoseconds kRedrawEvery = std::chrono::milliseconds(250);
 // How often the sort looks at a clock, in inner steps. The look is at a coarse clock, which
 // costs no system call; the processor clock, which does, is read only when a drawing may be due.
 constexpr std::int64_t kStepsBetweenLooks = std::int64_t{1} << 20;
+// How often a look asks whether a stop waits, which costs a system call.
+constexpr nanoseconds kLookForStopsEvery = std::chrono::milliseconds(1);
 
 // Every signal whose default action ends the program, besides the real-time ones (added at run
-// time, since their numbers are not constants), and the catchable stops.
+// time, since their numbers are not constants).
 constexpr int kStandardSignals[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
     SIGUSR2,   SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
@@ -42,11 +45,8 @@ constexpr int kStandardSignals[] = {
 #if defined(SIGPWR)
     SIGPWR,
 #endif
-    SIGTSTP,   SIGTTIN, SIGTTOU,
 };
-bool stopsTheProgram(int signal) {
-  return signal == SIGTSTP || signal == SIGTTIN || signal == SIGTTOU;
-}
+constexpr int kCatchableStops[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // The ones the terminal sends for a key, which it echoes (as "^C") where the cursor is.
 bool echoedByTheTerminal(int signal) {
   return signal == SIGINT || signal == SIGQUIT || signal == SIGTSTP;
@@ -62,9 +62,12 @@ struct ProgressLine {
   nanoseconds startedAt{};               // processor time
   nanoseconds nextLookDueAt{};           // coarse clock: the processor clock is not read before
   std::int64_t nextLookAt = 0;           // inner steps
+  nanoseconds nextStopLookDueAt{};       // coarse clock
   volatile std::sig_atomic_t shown = 0;  // columns the drawings may have left on the screen
   struct sigaction previous[NSIG] = {};
   bool handled[NSIG] = {};
+  sigset_t heldStops = {};  // the stops held while the sort runs
+  bool stopsHeld = false;
   stack_t previousStack = {};
   bool ownStack = false;
 };
@@ -203,44 +206,23 @@ bool clearLine(std::size_t extra, int limitMs) {
   return true;
 }
 
-// Whether a SIGCONT is waiting: it came after the stop being handled was sent (sending a stop
-// discards a waiting SIGCONT), so the stop is over before it began. SIGCONT has a handler of its
-// own while the line is drawn (onContinue), so that it waits instead of being dropped as a signal
-// whose action is to be ignored, also when it comes before this handler has begun; every handler
-// runs with all signals held, so it is still waiting here.
-bool continuedSinceTheStop() {
-  sigset_t waiting;
-  return sigpending(&waiting) == 0 && sigismember(&waiting, SIGCONT) == 1;
-}
-
-// Continuing is the system's work, done whatever the handler; this one only keeps the signal.
-void onContinue(int) {}
-
 void onSignal(int signal) {
   const int savedErrno = errno;
   clearLine(echoedByTheTerminal(signal) ? kEchoColumns : 0, kSignalBlankingWaitsMs);
   // The default action, as if the handler had not been there: the program ends by the signal,
-  // so that its parent sees how it ended, or stops until it is continued.
+  // so that its parent sees how it ended. A fault raised again here ends the program as the fault
+  // would have, core dump and all.
   struct sigaction original = {};
   struct sigaction defaultAction = {};
   defaultAction.sa_handler = SIG_DFL;
   sigemptyset(&defaultAction.sa_mask);
   sigaction(signal, &defaultAction, &original);
-  // A fault raised again here ends the program as the fault would have, core dump and all.
   sigset_t just;
   sigemptyset(&just);
   sigaddset(&just, signal);
   sigprocmask(SIG_UNBLOCK, &just, nullptr);
-  // A stop raised again now would never end: the SIGCONT that ends it has come already. Looked
-  // at last, so that a SIGCONT can slip in only between the look and the raise.
-  if (stopsTheProgram(signal) && continuedSinceTheStop()) {
-    sigprocmask(SIG_BLOCK, &just, nullptr);
-    sigaction(signal, &original, nullptr);
-    errno = savedErrno;
-    return;
-  }
   raise(signal);
-  // Only a stop returns here, once the program is continued.
+  // Reached only where the raised signal did not end the program after all.
   sigprocmask(SIG_BLOCK, &just, nullptr);
   sigaction(signal, &original, nullptr);
   errno = savedErrno;
@@ -277,6 +259,40 @@ class SignalsHeldBack {
   sigset_t before_;
 };
 
+// A stop is held while the sort runs, and let in here, once the line is blanked. Held, it is
+// still the system's: a SIGCONT sent after it discards it, so a stop and a continue sent at once
+// never leave the program stopped, however they fall. A handler could not promise that: the
+// stop it raised again would discard a SIGCONT that came just before.
+void takeAWaitingStop() {
+  sigset_t waiting;
+  if (sigpending(&waiting) != 0) {
+    return;
+  }
+  bool aStopWaits = false;
+  for (const int stop : kCatchableStops) {
+    if (sigismember(&line.heldStops, stop) == 1 && sigismember(&waiting, stop) == 1) {
+      aStopWaits = true;
+    }
+  }
+  if (!aStopWaits) {
+    return;
+  }
+  {
+    const SignalsHeldBack held;
+    clearLine(sigismember(&waiting, SIGTSTP) == 1 ? kEchoColumns : 0, kSignalBlankingWaitsMs);
+  }
+  sigprocmask(SIG_UNBLOCK, &line.heldStops, nullptr);  // stops here, until continued
+  sigprocmask(SIG_BLOCK, &line.heldStops, nullptr);
+}
+
+// Gives the held stops back to the system, for good: a waiting one takes effect at once.
+void letStopsIn() {
+  if (line.stopsHeld) {
+    line.stopsHeld = false;
+    sigprocmask(SIG_UNBLOCK, &line.heldStops, nullptr);
+  }
+}
+
 void drawProgress(std::int64_t stepsDone, std::int64_t stepsInAll, nanoseconds ran) {
   const SignalsHeldBack held;
   if (!inForeground()) {
@@ -296,6 +312,10 @@ void followSort(std::int64_t stepsDone, std::int64_t stepsInAll) {
   }
   line.nextLookAt = stepsDone + kStepsBetweenLooks;
   const nanoseconds now = coarseTime();
+  if (now >= line.nextStopLookDueAt) {
+    line.nextStopLookDueAt = now + kLookForStopsEvery;
+    takeAWaitingStop();
+  }
   if (now < line.nextLookDueAt || stepsDone >= stepsInAll) {
     return;
   }
@@ -324,7 +344,7 @@ void installHandler(int signal, void (*handler)(int)) {
   }
   struct sigaction action = {};
   action.sa_handler = handler;
-  sigfillset(&action.sa_mask);  // every other signal waits, SIGCONT included (see above)
+  sigfillset(&action.sa_mask);  // every other signal waits
   action.sa_flags = SA_RESTART | SA_ONSTACK;
   line.handled[signal] = sigaction(signal, &action, nullptr) == 0;
 }
@@ -340,7 +360,18 @@ void handleSignals() {
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
     installHandler(signal, onSignal);
   }
-  installHandler(SIGCONT, onContinue);
+  // Only a stop left to its default action, and not held already by whoever started the program.
+  sigset_t heldAlready;
+  sigprocmask(SIG_BLOCK, nullptr, &heldAlready);
+  sigemptyset(&line.heldStops);
+  for (const int stop : kCatchableStops) {
+    struct sigaction action = {};
+    if (sigaction(stop, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
+        action.sa_handler == SIG_DFL && sigismember(&heldAlready, stop) == 0) {
+      sigaddset(&line.heldStops, stop);
+    }
+  }
+  line.stopsHeld = sigprocmask(SIG_BLOCK, &line.heldStops, nullptr) == 0;
 }
 
 void restoreSignals() {
@@ -407,6 +438,7 @@ void closeProgressLine() {
     const SignalsHeldBack held;
     restoreSignals();
   }
+  letStopsIn();
   closeTerminal();
 }
 
@@ -454,6 +486,8 @@ void endProgressLine() {
     const SignalsHeldBack held;
     blanked = clearLine(0, 0);
   }
+  // The sort is over, and what follows may wait on a write for long: a stop is not held for that.
+  letStopsIn();
   // Where the terminal cannot take the blank now, it is written by finishProgressLine(), and the
   // handlers stay until then, so that a signal meanwhile still blanks the line.
   if (blanked) {
@@ -474,6 +508,7 @@ void finishProgressLine() {
       const SignalsHeldBack held;
       over = clearLine(0, kWaitHeldForMs) || !inForeground();  // never from the background
     }
+    letStopsIn();  // once the first try has blanked what it could
     if (over) {
       break;
     }

@@ -30,12 +30,15 @@
 // SIGTERM, SIGHUP, SIGUSR1, SIGALRM, the real-time signals, ...) blanks it and then ends the
 // program by the same signal; a fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS)
 // is raised again with its default action, so the exit status and any core dump stay what they
-// were. A catchable stop (SIGTSTP, SIGTTIN, SIGTTOU) blanks it and stops the program, unless a
-// SIGCONT has come since; the line comes back at the next drawing once it is continued. For the
-// signals of keys (Ctrl-C, Ctrl-\, Ctrl-Z) the blanking also covers the terminal's echo of the key
-// after the line. A signal's blanking gives up on a paused or slow terminal after
-// kSignalBlankingWaitsMs, so that every signal takes effect within a quarter of a second wherever
-// the run is. Signals that were ignored when the sort began stay ignored.
+// were. A catchable stop (SIGTSTP, SIGTTIN, SIGTTOU) is held while the sort runs: within a few
+// milliseconds (or at the end of a pass that takes longer) the sort blanks the line and lets it in,
+// and the program stops, unless a SIGCONT has come meanwhile, which discards it as the system
+// discards any waiting stop; the line comes back at the next drawing once it is continued. Once the
+// sort is over, a stop takes effect at once. For the signals of keys (Ctrl-C, Ctrl-\, Ctrl-Z) the
+// blanking also covers the terminal's echo of the key after the line. A signal's blanking gives up
+// on a paused or slow terminal after kSignalBlankingWaitsMs, so that every signal takes effect
+// within a quarter of a second wherever the run is. Signals that were ignored (or stops that were
+// held) when the sort began stay so.
 //
 // What can leave the line: SIGKILL and SIGSTOP, which no program can catch (also a CPU limit whose
 // soft and hard limits are equal); the C library's own signals (32 and 33 on Linux), which a

@@ -3,6 +3,7 @@
 // one counted call per step; one selection scan per implementation, beside the least time any
 // scan of the same elements can take.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <time.h>
 
 #include <algorithm>
@@ -220,6 +221,17 @@ void BM_ClockLook(benchmark::State& state, clockid_t clock) {
 BENCHMARK_CAPTURE(BM_ClockLook, coarse, CLOCK_MONOTONIC_COARSE);
 #endif
 BENCHMARK_CAPTURE(BM_ClockLook, processor, CLOCK_PROCESS_CPUTIME_ID);
+
+// One look for a waiting stop, which the progress line makes at a look once the coarse clock has
+// moved on by a millisecond (at most once a tick of that clock).
+void BM_StopLook(benchmark::State& state) {
+  sigset_t waiting;
+  for (auto _ : state) {
+    sigpending(&waiting);
+    benchmark::DoNotOptimize(waiting);
+  }
+}
+BENCHMARK(BM_StopLook);
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <limits>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -712,18 +713,17 @@ TEST(ProgressLineTest, ASignalThatEndsTheRunClearsTheLineFirst) {
   }
 }
 
-// While the line is shown, every signal that would end or stop the program is caught, so that
-// its blank comes first (the test above tries a sample of them to the end), and so is SIGCONT,
-// so that a stop can tell it has come; the other signals whose default is to be ignored are left
-// alone.
-TEST(ProgressLineTest, EverySignalThatWouldEndOrStopTheRunIsCaught) {
+// While the line is shown, every signal that would end the program is caught, so that its blank
+// comes first (the test above tries a sample of them to the end), and every catchable stop is
+// held, so that the sort blanks the line before it lets the stop in; the signals whose default
+// is to be ignored, SIGCONT among them, are left alone.
+TEST(ProgressLineTest, EverySignalThatWouldEndTheRunIsCaughtAndEveryStopHeld) {
   if (programRunsUnderAnEmulator()) {
     GTEST_SKIP() << "the emulator catches every signal itself";
   }
-  std::vector<int> caught = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP,   SIGABRT,
-                             SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2,   SIGPIPE,
-                             SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF,
-                             SIGIO,   SIGSYS,  SIGTSTP, SIGTTIN, SIGTTOU,   SIGCONT};
+  std::vector<int> caught = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                             SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+                             SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS};
 #if defined(SIGSTKFLT)
   caught.push_back(SIGSTKFLT);
 #endif
@@ -738,13 +738,19 @@ TEST(ProgressLineTest, EverySignalThatWouldEndOrStopTheRunIsCaught) {
   const int N = sortTaking(2.5);
   TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
   ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
-  const std::uint64_t mask = job.caughtSignals();
-  const auto isCaught = [&](int number) { return (mask >> (number - 1) & 1) != 0; };
+  const std::uint64_t caughtMask = job.caughtSignals();
+  const std::uint64_t heldMask = job.heldSignals();
+  const auto in = [](std::uint64_t mask, int number) { return (mask >> (number - 1) & 1) != 0; };
   for (const int number : caught) {
-    EXPECT_TRUE(isCaught(number)) << strsignal(number) << " (" << number << ")";
+    EXPECT_TRUE(in(caughtMask, number)) << strsignal(number) << " (" << number << ")";
   }
-  for (const int number : {SIGCHLD, SIGURG, SIGWINCH}) {
-    EXPECT_FALSE(isCaught(number)) << strsignal(number) << " (" << number << ")";
+  for (const int number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    EXPECT_TRUE(in(heldMask, number)) << strsignal(number) << " (" << number << ")";
+    EXPECT_FALSE(in(caughtMask, number)) << strsignal(number) << " (" << number << ")";
+  }
+  for (const int number : {SIGCHLD, SIGURG, SIGWINCH, SIGCONT}) {
+    EXPECT_FALSE(in(caughtMask, number)) << strsignal(number) << " (" << number << ")";
+    EXPECT_FALSE(in(heldMask, number)) << strsignal(number) << " (" << number << ")";
   }
   const ProgramRun run = job.finish(kRunsWithin);
   EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
@@ -895,35 +901,43 @@ TEST(ProgressLineTest, EveryCatchableStopBlanksTheLine) {
 }
 
 // A stop and a continue sent at once (as a debugger or a job control script may) never leave the
-// run stopped: a SIGCONT that comes while the stop's blanking is written ends that stop.
+// run stopped, however far apart they fall: right after each other, or with the continue
+// coming while the stop's blank is written, or just before or after the stop takes effect.
 TEST(ProgressLineTest, AStopContinuedAtOnceNeverLeavesTheRunStopped) {
   if (programRunsUnderAnEmulator()) {
     // qemu-user takes every signal itself and hands it to the program later: the SIGCONT has
-    // continued the emulator before the program's handler for the stop has even begun, so no
-    // handler can see it.
+    // continued the emulator before the program has even seen the stop.
     GTEST_SKIP() << "under an emulator a stop reaches the program after the SIGCONT";
   }
   TerminalOptions terminal;
   terminal.controlling = true;
-  const int N = longSort();
+  // Far longer than the rounds take, however busy the machine; ended by a SIGTERM after them.
+  const int N = sortTaking(30.0);
   TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
-  // Each pair at a drawing, so that its stop has a line to blank, until the sort ends. A run left
-  // stopped draws no more, and finish() reports it stopped.
-  int rounds = 0;
-  for (; rounds < 8; ++rounds) {
-    const std::size_t before = job.received().size();
-    if (!job.readUntil(
-            [&](const std::string& received) { return hasADrawing(received.substr(before)); },
-            rounds == 0 ? std::chrono::milliseconds(kRunsWithin) : 5s)) {
-      break;
-    }
+  ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+  // Gaps from none to 60 µs, which spans a stop's blank a few times over.
+  std::minstd_rand gaps(2027);
+  const auto nothing = [](const std::string&) { return false; };
+  for (int round = 0; round < 300; ++round) {
+    job.readUntil(nothing, 1ms);
+    const auto gap = std::chrono::nanoseconds(gaps() % 60'000);
     job.signal(SIGTSTP);
+    for (const auto sent = std::chrono::steady_clock::now();
+         std::chrono::steady_clock::now() - sent < gap;) {
+    }
     job.signal(SIGCONT);
+    std::this_thread::sleep_for(1ms);
+    if (job.stoppedNow()) {
+      std::this_thread::sleep_for(100ms);  // a stop may take a moment to be continued
+      ASSERT_FALSE(job.stoppedNow()) << "left stopped in round " << round << ", gap " << gap;
+    }
   }
-  EXPECT_GE(rounds, 1);
+  job.signal(SIGTERM);
   const ProgramRun run = job.finish(kRunsWithin);
-  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
-  expectOutputPredicted(run, N);
+  EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == SIGTERM)
+      << "wait status " << run.waitStatus;
+  EXPECT_TRUE(startsAsPredicted(run, N));
+  expectTidyTerminal(run.err, 80);
 }
 
 // Whether the job's standard output ends with the results block within `limit`.

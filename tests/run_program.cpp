@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -613,7 +614,10 @@ bool TerminalRun::readUntil(const std::function<bool(const std::string&)>& done,
                             std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   while (!done(run_.err)) {
-    if (Clock::now() >= deadline || readFor(std::chrono::milliseconds(20)) == Read::kClosed) {
+    const auto now = Clock::now();
+    const auto wait = std::min(std::chrono::milliseconds(20),
+                               std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+    if (now >= deadline || readFor(wait) == Read::kClosed) {
       return done(run_.err);
     }
   }
@@ -651,18 +655,37 @@ bool TerminalRun::waitUntilStopped(std::chrono::milliseconds limit) {
   return false;
 }
 
+namespace {
+
+// The state letter the kernel gives the process `pid` ('R', 'S', 'T', ...); 0 once it has gone.
+// It follows the name in parentheses, which may itself hold blanks or parentheses.
+char processState(pid_t pid) {
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t nameEnd = line.rfind(')');
+  return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '\0';
+}
+
+// A mask of signals the kernel gives for the process `pid`, as the line `field` ("SigCgt:") of
+// its status; 0 once it has gone.
+std::uint64_t signalMask(pid_t pid, const std::string& field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with(field)) {
+      return std::stoull(line.substr(field.size()), nullptr, 16);
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
 bool TerminalRun::waitUntilAsleep(std::chrono::milliseconds limit) {
-  const std::string stat = "/proc/" + std::to_string(program_) + "/stat";
   const auto deadline = Clock::now() + limit;
   while (!ended_ && Clock::now() < deadline) {
     int status = 0;
     nextReport(status);
-    // The state follows the name in parentheses, which may itself hold blanks or parentheses.
-    std::ifstream file(stat);
-    const std::string line((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    const std::size_t nameEnd = line.rfind(')');
-    if (nameEnd != std::string::npos && nameEnd + 2 < line.size() && line[nameEnd + 2] == 'S') {
+    if (processState(program_) == 'S') {
       return true;
     }
     readFor(std::chrono::milliseconds(20));
@@ -670,14 +693,16 @@ bool TerminalRun::waitUntilAsleep(std::chrono::milliseconds limit) {
   return false;
 }
 
+bool TerminalRun::stoppedNow() const {
+  return processState(program_) == 'T';
+}
+
 std::uint64_t TerminalRun::caughtSignals() const {
-  std::ifstream status("/proc/" + std::to_string(program_) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.starts_with("SigCgt:")) {
-      return std::stoull(line.substr(7), nullptr, 16);
-    }
-  }
-  return 0;
+  return signalMask(program_, "SigCgt:");
+}
+
+std::uint64_t TerminalRun::heldSignals() const {
+  return signalMask(program_, "SigBlk:");
 }
 
 std::string TerminalRun::otherTerminalReceived() {

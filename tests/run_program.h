@@ -122,9 +122,13 @@ class TerminalRun {
   // stop would leave it. Returns at once; the move follows within moments.
   void moveToBackground();
 
-  // The signals the program catches now, one bit each (bit n - 1 for signal n), as the kernel
-  // reports them; 0 once it has ended.
+  // The signals the program catches now, and those it holds (blocks), one bit each (bit n - 1 for
+  // signal n), as the kernel reports them; 0 once it has ended.
   std::uint64_t caughtSignals() const;
+  std::uint64_t heldSignals() const;
+
+  // Whether the program is stopped at this moment.
+  bool stoppedNow() const;
 
   // What the program has written to standard output so far.
   std::string outputSoFar() const;
