@@ -269,9 +269,11 @@ void takeAWaitingStop() {
     return;
   }
   bool aStopWaits = false;
+  bool echoed = false;
   for (const int stop : kCatchableStops) {
     if (sigismember(&line.heldStops, stop) == 1 && sigismember(&waiting, stop) == 1) {
       aStopWaits = true;
+      echoed = echoed || echoedByTheTerminal(stop);
     }
   }
   if (!aStopWaits) {
@@ -279,7 +281,7 @@ void takeAWaitingStop() {
   }
   {
     const SignalsHeldBack held;
-    clearLine(sigismember(&waiting, SIGTSTP) == 1 ? kEchoColumns : 0, kSignalBlankingWaitsMs);
+    clearLine(echoed ? kEchoColumns : 0, kSignalBlankingWaitsMs);
   }
   sigprocmask(SIG_UNBLOCK, &line.heldStops, nullptr);  // stops here, until continued
   sigprocmask(SIG_BLOCK, &line.heldStops, nullptr);
@@ -333,17 +335,21 @@ void followSort(std::int64_t stepsDone, std::int64_t stepsInAll) {
 // still blank the line.
 alignas(16) char signalStack[1 << 16];
 
-void installHandler(int signal, void (*handler)(int)) {
-  // Only a signal left to its default action: one the program was started with ignored (as a
-  // shell does for a background job without job control) stays ignored, and one the runtime
-  // handles (a sanitizer's fault handler, say) stays its.
-  if (sigaction(signal, nullptr, &line.previous[signal]) != 0 ||
-      (line.previous[signal].sa_flags & SA_SIGINFO) != 0 ||
-      line.previous[signal].sa_handler != SIG_DFL) {
+// Whether `signal` is left to its default action, which it then puts in `action`. The line takes
+// over only such a signal: one the program was started with ignored (as a shell does for a
+// background job without job control) stays ignored, and one the runtime handles (a sanitizer's
+// fault handler, say) stays its.
+bool leftToItsDefault(int signal, struct sigaction& action) {
+  return sigaction(signal, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
+         action.sa_handler == SIG_DFL;
+}
+
+void installHandler(int signal) {
+  if (!leftToItsDefault(signal, line.previous[signal])) {
     return;
   }
   struct sigaction action = {};
-  action.sa_handler = handler;
+  action.sa_handler = onSignal;
   sigfillset(&action.sa_mask);  // every other signal waits
   action.sa_flags = SA_RESTART | SA_ONSTACK;
   line.handled[signal] = sigaction(signal, &action, nullptr) == 0;
@@ -355,19 +361,19 @@ void handleSignals() {
   own.ss_size = sizeof signalStack;
   line.ownStack = sigaltstack(&own, &line.previousStack) == 0;
   for (const int signal : kStandardSignals) {
-    installHandler(signal, onSignal);
+    installHandler(signal);
   }
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) {
-    installHandler(signal, onSignal);
+    installHandler(signal);
   }
-  // Only a stop left to its default action, and not held already by whoever started the program.
+  // A stop is held, as a signal is handled, only where it is left to its default action, and not
+  // where whoever started the program holds it already.
   sigset_t heldAlready;
   sigprocmask(SIG_BLOCK, nullptr, &heldAlready);
   sigemptyset(&line.heldStops);
   for (const int stop : kCatchableStops) {
     struct sigaction action = {};
-    if (sigaction(stop, nullptr, &action) == 0 && (action.sa_flags & SA_SIGINFO) == 0 &&
-        action.sa_handler == SIG_DFL && sigismember(&heldAlready, stop) == 0) {
+    if (leftToItsDefault(stop, action) && sigismember(&heldAlready, stop) == 0) {
       sigaddset(&line.heldStops, stop);
     }
   }
