@@ -555,6 +555,23 @@ void expectTidyTerminal(const std::string& everything, std::size_t columns) {
   EXPECT_TRUE(blank(screenOf(received, columns))) << testing::PrintToString(received);
 }
 
+// The harness itself: a job's end is reported as it was, even where a stop, a continue and the
+// end come so close together that the kernel reports the end in place of the continue.
+TEST(TerminalRunTest, AStopAContinueAndAnExitInQuickSuccessionEndAsTheExit) {
+  for (const bool moveForeground : {false, true}) {
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(testing::Message()
+                   << "moving the foreground " << moveForeground << ", round " << round);
+      TerminalOptions terminal;
+      terminal.controlling = true;
+      terminal.moveForeground = moveForeground;
+      TerminalRun job(STOP_CONTINUE_EXIT_PROGRAM, "", terminal);
+      const ProgramRun run = job.finish(kRunsWithin);
+      ASSERT_TRUE(exitedWith(run, 7)) << "wait status " << run.waitStatus;
+    }
+  }
+}
+
 TEST(ProgressLineTest, FollowsALongSortAndLeavesTheScreenAsItWas) {
   TerminalOptions terminal;
   terminal.controlling = true;

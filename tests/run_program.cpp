@@ -731,6 +731,7 @@ std::string TerminalRun::outputSoFar() const {
 ProgramRun TerminalRun::finish(std::chrono::milliseconds limit) {
   const auto deadline = Clock::now() + limit;
   int stoppedWith = 0;
+  int killedWhileStopped = 0;
   Clock::time_point stoppedAt;
   while (!ended_) {
     int status = 0;
@@ -745,15 +746,22 @@ ProgramRun TerminalRun::finish(std::chrono::milliseconds limit) {
       }
       continue;
     }
-    // A job stopped for good: the run shows how, then it is ended.
-    if (Clock::now() >= deadline ||
-        (stoppedWith != 0 && Clock::now() - stoppedAt > std::chrono::seconds(1))) {
+    // A job stopped for good: the run shows how, then it is ended. Only the kernel's own state
+    // says it is still stopped: a job continued and at once ended may leave no report of the
+    // continue, since the kernel reports its end in place of it.
+    const bool stoppedForGood =
+        stoppedWith != 0 && Clock::now() - stoppedAt > std::chrono::seconds(1) && stoppedNow();
+    if (Clock::now() >= deadline || stoppedForGood) {
+      if (killedWhileStopped == 0 && stoppedWith != 0 && stoppedNow()) {
+        killedWhileStopped = stoppedWith;
+      }
       kill(program_, SIGKILL);
     }
     readFor(std::chrono::milliseconds(20));
   }
-  if (stoppedWith != 0) {
-    run_.waitStatus = stoppedWith;
+  // The job's own end, unless it was ended here for staying stopped.
+  if (killedWhileStopped != 0) {
+    run_.waitStatus = killedWhileStopped;
   }
   endedAt_ = Clock::now();
   run_.endedAfter = std::time(nullptr);
