@@ -80,7 +80,8 @@ constexpr const char* kLauncher[] = {nullptr};
 constexpr bool kHasLauncher = kLauncher[0] != nullptr;
 
 // The program's command line, made before fork: the child may not allocate.
-std::vector<const char*> commandFor(const std::string& path) {
+std::vector<const char*> commandFor(const std::string& path,
+                                    const std::vector<std::string>& arguments = {}) {
   std::vector<const char*> argv;
   for (const char* word : kLauncher) {
     if (word != nullptr) {
@@ -88,6 +89,9 @@ std::vector<const char*> commandFor(const std::string& path) {
     }
   }
   argv.push_back(path.c_str());
+  for (const std::string& argument : arguments) {
+    argv.push_back(argument.c_str());
+  }
   argv.push_back(nullptr);
   return argv;
 }
@@ -290,7 +294,7 @@ ProgramRun runProgram(const std::string& path, const std::string& input,
   }
   check(out >= 0, "open the output");
 
-  const std::vector<const char*> command = commandFor(path);
+  const std::vector<const char*> command = commandFor(path, options.arguments);
   const std::vector<std::string> variables = environmentFor(options.preload);
   const std::vector<const char*> environment = pointersTo(variables);
   ProgramRun run;

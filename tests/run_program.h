@@ -29,7 +29,8 @@ struct RunOptions {
   std::uint64_t memoryLimit = 0;
   // A shared object loaded into the program before every other, or empty for none.
   std::string preload;
-  std::uint64_t stackLimit = 0;  // RLIMIT_STACK in bytes, 0 for the one this process has
+  std::uint64_t stackLimit = 0;        // RLIMIT_STACK in bytes, 0 for the one this process has
+  std::vector<std::string> arguments;  // the command line after the program's name
 };
 
 struct ProgramRun {
