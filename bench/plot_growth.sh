@@ -1,42 +1,74 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Runs the two growth benchmarks (the counted sort and the step-by-step loop, N = 256 to 65,536)
-# and draws their time and compares against N on log-log axes.
+# Draws how a selection sort's time grows with N: builds the benchmark alone (a Release build
+# with no tests), times the program's sort (N = 32,768 to 262,144) and the textbook loop
+# (N = 256 to 32,768), and draws each sort's processor time and compares against N on log-log
+# axes, with an N² line through each.
 #
-# Needs: gnuplot-nox and python3 (apt-get install gnuplot-nox python3), and the benchmark built by
-# `cmake --workflow --preset test`.
-# Usage: bench/plot_growth.sh [BENCHMARK [PLOT]]
-#   BENCHMARK defaults to build/test/sort_benchmark, PLOT to build/test/growth.svg; to redraw the
-#   plot the guide shows, name it: bench/plot_growth.sh build/test/sort_benchmark bench/growth.svg
-# Writes the results to build/test/growth.json and the plot to PLOT.
+# While a list fits in the processor's first caches, the program's sort runs faster than N² from
+# there would say, so its points start above that: each range is one where the sort's time
+# follows N².
+#
+# Needs: cmake, ninja-build, g++, libbenchmark-dev and gnuplot-nox; a missing one is named in one
+# line on standard error, with status 1.
+# Usage: bench/plot_growth.sh [PLOT [BUILD]]
+#   PLOT defaults to build/plot/growth.svg, BUILD (the benchmark's build folder) to build/plot.
 set -euo pipefail
 
-root=$(cd "$(dirname "$0")/.." && pwd)
-benchmark=${1:-"$root/build/test/sort_benchmark"}
-results="$root/build/test/growth.json"
-output=${2:-"$root/build/test/growth.svg"}
-data=$(mktemp)
-trap 'rm -f "$data"' EXIT
+script=$0
+[[ $script == */* ]] || script=./$script
+root=$(cd "${script%/*}/.." && pwd)
+build=${2:-"$root/build/plot"}
+output=${1:-"$build/growth.svg"}
+me=plot_growth.sh
 
-mkdir -p "$(dirname "$results")"
-"$benchmark" --benchmark_filter='^BM_(CountedSort|StepByStepSort)/[0-9]+$' \
-  --benchmark_out="$results" --benchmark_out_format=json
+# missing PACKAGE: the one line a missing package gets.
+missing() {
+  echo "$me: needs $1: sudo apt-get install -y $1" >&2
+  exit 1
+}
+command -v gnuplot > /dev/null || missing gnuplot-nox
+command -v cmake > /dev/null || missing cmake
+command -v g++ > /dev/null || command -v c++ > /dev/null || missing g++
+generator=()
+if command -v ninja > /dev/null; then
+  generator=(-G Ninja)
+fi
 
-# One line per sort and N: N, milliseconds, compares; the two sorts as two gnuplot data sets.
-python3 - "$results" > "$data" <<'PY'
-import json, sys
-scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
-sorts = ("BM_CountedSort", "BM_StepByStepSort")
-rows = {sort: [] for sort in sorts}
-for run in json.load(open(sys.argv[1]))["benchmarks"]:
-    sort, _, n = run["name"].partition("/")
-    if run.get("run_type") == "iteration" and sort in rows:
-        rows[sort].append((int(n), run["real_time"] * scale[run["time_unit"]], run["compares"]))
-for sort in sorts:
-    for n, ms, compares in sorted(rows[sort]):
-        print(n, ms, compares)
-    print("\n")
-PY
+mkdir -p "$build"
+if ! cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_TESTING=OFF -DCMAKE_REQUIRE_FIND_PACKAGE_benchmark=ON > "$build/configure.log" 2>&1; then
+  if grep -q 'need libbenchmark-dev' "$build/configure.log"; then
+    missing libbenchmark-dev
+  fi
+  cat "$build/configure.log" >&2
+  echo "$me: could not configure $build (above)" >&2
+  exit 1
+fi
+cmake --build "$build" --target sort_benchmark > "$build/build.log" 2>&1 ||
+  { cat "$build/build.log" >&2; echo "$me: could not build the benchmark (above)" >&2; exit 1; }
+
+results="$build/growth.csv"
+"$build/sort_benchmark" --benchmark_min_time=0.2 --benchmark_format=csv \
+  --benchmark_filter='^BM_CountedSort/(32768|65536|131072|262144)$|^BM_StepByStepSort/(256|512|1024|2048|4096|8192|16384|32768)$' \
+  > "$results" 2> "$build/benchmark.log" ||
+  { cat "$build/benchmark.log" >&2; echo "$me: the benchmark failed (above)" >&2; exit 1; }
+
+# One line per sort and N: N, milliseconds of processor time, compares; the two sorts as two
+# gnuplot data sets, the program's sort first.
+data="$build/growth.dat"
+awk -F, '
+  NR == 1 { for (k = 1; k <= NF; ++k) { gsub(/"/, "", $k); column[$k] = k }; next }
+  $1 ~ /\// {
+    name = $1; gsub(/"/, "", name)
+    split(name, part, "/")
+    scale = $(column["time_unit"]) == "ns" ? 1e-6 : $(column["time_unit"]) == "us" ? 1e-3 : \
+            $(column["time_unit"]) == "ms" ? 1 : 1e3
+    line = part[2] " " $(column["cpu_time"]) * scale " " $(column["compares"])
+    if (part[1] == "BM_CountedSort") counted = counted line "\n"; else textbook = textbook line "\n"
+  }
+  END { printf "%s\n\n%s", counted, textbook }
+' "$results" > "$data"
 
 gnuplot <<GP
 set terminal svg size 900,480 dynamic font "sans,12" background "white"
@@ -44,25 +76,28 @@ set output "$output"
 set multiplot layout 1,2
 set logscale xy 2
 set format x "2^{%L}"
-set key below vertical maxrows 3
+set key below vertical maxrows 4
 set grid
 set xlabel "N (list size)"
 
-set title "Time per sort"
+set title "Processor time per sort"
 set ylabel "milliseconds"
 set format y "10^{%T}"
 set logscale y 10
 stats "$data" index 0 using 1:2 nooutput
 fast = STATS_max_y / STATS_max_x**2
-plot "$data" index 1 using 1:2 with linespoints pt 7 lw 2 title "step by step", \\
-     "$data" index 0 using 1:2 with linespoints pt 7 lw 2 title "counted sort (vector scan)", \\
-     fast * x**2 with lines dt 2 lw 2 lc "black" title "N² through the last point of the counted sort"
+stats "$data" index 1 using 1:2 nooutput
+slow = STATS_max_y / STATS_max_x**2
+plot "$data" index 1 using 1:2 with linespoints pt 7 lw 2 title "textbook loop", \\
+     slow * x**2 with lines dt 2 lw 1 lc "black" title "N² through its last point", \\
+     "$data" index 0 using 1:2 with linespoints pt 7 lw 2 title "the program's sort (vector scan)", \\
+     fast * x**2 with lines dt 3 lw 1 lc "black" title "N² through its last point"
 
 set title "Compares counted"
 set ylabel "compares"
-plot "$data" index 1 using 1:3 with points pt 6 ps 1.6 title "step by step", \\
-     "$data" index 0 using 1:3 with points pt 7 ps 0.8 title "counted sort", \\
-     x**2 with lines dt 2 lw 2 lc "black" title "N²"
+plot "$data" index 1 using 1:3 with points pt 6 ps 1.6 title "textbook loop", \\
+     "$data" index 0 using 1:3 with points pt 7 ps 0.8 title "the program's sort", \\
+     x**2 with lines dt 2 lw 1 lc "black" title "N²"
 unset multiplot
 GP
-echo "wrote $results and $output"
+echo "wrote $output (the benchmark's figures: $results)"

@@ -54,6 +54,11 @@ void reportSortRate(benchmark::State& state, int N) {
 void sortSizes(benchmark::internal::Benchmark* sizes) {
   sizes->RangeMultiplier(2)->Range(1 << 8, 1 << 16)->Complexity(benchmark::oNSquared);
 }
+// The counted sort's go on to 262,144, so that the growth plot has four doublings of it where
+// the length of its passes, not their number, sets its time.
+void countedSortSizes(benchmark::internal::Benchmark* sizes) {
+  sizes->RangeMultiplier(2)->Range(1 << 8, 1 << 18)->Complexity(benchmark::oNSquared);
+}
 
 // Each iteration sorts a fresh copy of the same list.
 void benchmarkSort(benchmark::State& state, Sort sort, const std::string& kind) {
@@ -84,7 +89,7 @@ void BM_StepByStepSort(benchmark::State& state) {
   benchmarkSort(state, stepByStepSelectionSortDescending, "random 1..N");
 }
 
-BENCHMARK(BM_CountedSort)->Apply(sortSizes);
+BENCHMARK(BM_CountedSort)->Apply(countedSortSizes);
 BENCHMARK(BM_StepByStepSort)->Apply(sortSizes);
 
 // The passes of the counted sort: the same scans of the same list in the same directions, and
