@@ -632,6 +632,19 @@ constexpr LeftmostLargestImplementation kImplementations[] = {
 #endif
 };
 
+// An entry that left its scan or its sort out would be a call through a null pointer on every
+// CPU that chooses it, and a test on a CPU that does not would never see it.
+constexpr bool everyEntryIsComplete() {
+  for (const LeftmostLargestImplementation& implementation : kImplementations) {
+    if (implementation.name == nullptr || implementation.find == nullptr ||
+        implementation.sortDescending == nullptr) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(everyEntryIsComplete(), "an entry of kImplementations leaves its scan or sort out");
+
 struct Runnable {
   LeftmostLargestImplementation implementations[std::size(kImplementations)];
   std::size_t count = 0;

@@ -74,6 +74,16 @@ TEST(LeftmostLargestTest, ChoosesTheWidestImplementationTheCpuHas) {
 // picks the first of equal largest values): every kind of list, at every length around the
 // vector sizes and the blocks of 128, placed at every offset from the 64-byte grid, so that the
 // head, the grid part and the tail are each empty, short or whole.
+TEST(LeftmostLargestTest, EveryImplementationNamesItsScanAndItsSort) {
+  for (const LeftmostLargestImplementation& implementation :
+       runnableLeftmostLargestImplementations()) {
+    ASSERT_NE(implementation.name, nullptr);
+    SCOPED_TRACE(implementation.name);
+    EXPECT_NE(implementation.find, nullptr);
+    EXPECT_NE(implementation.sortDescending, nullptr);
+  }
+}
+
 TEST(LeftmostLargestTest, EveryRangeGivesTheFirstOfTheLargest) {
   std::vector<int> lengths = interestingLengths();
   for (int around : {128, 256, 384}) {
