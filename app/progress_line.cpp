@@ -58,7 +58,7 @@ constexpr std::size_t kEchoColumns = 2;
 // restored, and `shown` changes in between only with their signals held back, or in a handler.
 struct ProgressLine {
   int terminal = -1;  // the controlling terminal, opened anew so that writes to it never block
-  bool outputOnTheTerminal = false;      // standard output is the same terminal
+  bool blankBeforeOutput = false;        // standard output's writes may wait on the terminal
   nanoseconds startedAt{};               // processor time
   nanoseconds nextLookDueAt{};           // coarse clock: the processor clock is not read before
   std::int64_t nextLookAt = 0;           // inner steps
@@ -263,20 +263,26 @@ class SignalsHeldBack {
 // still the system's: a SIGCONT sent after it discards it, so a stop and a continue sent at once
 // never leave the program stopped, however they fall. A handler could not promise that: the
 // stop it raised again would discard a SIGCONT that came just before.
-void takeAWaitingStop() {
+// Whether a held stop waits; `echoed` tells whether it is one whose key the terminal echoes.
+bool aStopWaits(bool& echoed) {
   sigset_t waiting;
   if (sigpending(&waiting) != 0) {
-    return;
+    return false;
   }
-  bool aStopWaits = false;
-  bool echoed = false;
+  bool waits = false;
+  echoed = false;
   for (const int stop : kCatchableStops) {
     if (sigismember(&line.heldStops, stop) == 1 && sigismember(&waiting, stop) == 1) {
-      aStopWaits = true;
+      waits = true;
       echoed = echoed || echoedByTheTerminal(stop);
     }
   }
-  if (!aStopWaits) {
+  return waits;
+}
+
+void takeAWaitingStop() {
+  bool echoed = false;
+  if (!aStopWaits(echoed)) {
     return;
   }
   {
@@ -434,6 +440,15 @@ bool returnsToTheRowsStart(int terminal) {
   return (modes.c_oflag & OPOST) == 0 || (modes.c_oflag & (OCRNL | ONLRET)) == 0;
 }
 
+// Whether a write to `fd` may wait on someone else: a pipe or a socket, whose reader may be
+// writing to this very terminal (`| tail`), and a terminal, which waits while it is paused. A
+// file, or a device such as /dev/null, takes the output at once.
+bool writesMayWait(int fd) {
+  struct stat about = {};
+  return fstat(fd, &about) == 0 &&
+         (S_ISFIFO(about.st_mode) || S_ISSOCK(about.st_mode) || isatty(fd) != 0);
+}
+
 void closeTerminal() {
   close(line.terminal);
   line.terminal = -1;
@@ -468,7 +483,7 @@ AfterPass startProgressLine() {
     closeTerminal();
     return nullptr;
   }
-  line.outputOnTheTerminal = isTheControllingTerminal(STDOUT_FILENO, line.terminal);
+  line.blankBeforeOutput = writesMayWait(STDOUT_FILENO);
   line.startedAt = processorTime();
   line.nextLookDueAt = coarseTime() + kQuietFor;
   line.nextLookAt = kStepsBetweenLooks;
@@ -481,9 +496,9 @@ void endProgressLine() {
   if (line.terminal < 0) {
     return;
   }
-  // The output is about to be written on the same screen, and would wait for a paused terminal
-  // all the same: the blank goes first.
-  if (line.outputOnTheTerminal) {
+  // The output may reach the same screen, or wait for a paused terminal all the same: the blank
+  // goes first, so that no drawing is left within it.
+  if (line.blankBeforeOutput) {
     finishProgressLine();
     return;
   }
@@ -492,10 +507,9 @@ void endProgressLine() {
     const SignalsHeldBack held;
     blanked = clearLine(0, 0);
   }
-  // The sort is over, and what follows may wait on a write for long: a stop is not held for that.
-  letStopsIn();
-  // Where the terminal cannot take the blank now, it is written by finishProgressLine(), and the
-  // handlers stay until then, so that a signal meanwhile still blanks the line.
+  // Where the terminal cannot take the blank now, it is written by finishProgressLine(), once the
+  // output (to a file, which takes it at once) is complete; the handlers and the held stops stay
+  // until then, so that a signal or a stop meanwhile still blanks the line first.
   if (blanked) {
     closeProgressLine();
   }
@@ -507,14 +521,24 @@ void finishProgressLine() {
   }
   // Signals are held for one short try at a time, with SIGTTOU: a write made just after the
   // program left the foreground must not stop it, and a wait for a paused terminal must not keep
-  // a signal from taking effect for longer than a try.
+  // a signal from taking effect for longer than a try. A stop that comes during the wait is let
+  // in between tries, once the line is blanked, as during the sort.
   for (;;) {
+    takeAWaitingStop();
     bool over = false;
     {
       const SignalsHeldBack held;
-      over = clearLine(0, kWaitHeldForMs) || !inForeground();  // never from the background
+      const std::sig_atomic_t shownBefore = line.shown;
+      const bool blanked = clearLine(0, kWaitHeldForMs);
+      // A Ctrl-Z typed during the wait restarts the paused terminal, which echoes the key after
+      // the line before this blank gets through: the line is counted as shown again, so that
+      // the stop's own blank, next time round, covers the echo too.
+      bool echoed = false;
+      if (blanked && shownBefore > 0 && aStopWaits(echoed) && echoed) {
+        line.shown = shownBefore;
+      }
+      over = (blanked && line.shown == 0) || !inForeground();  // never from the background
     }
-    letStopsIn();  // once the first try has blanked what it could
     if (over) {
       break;
     }

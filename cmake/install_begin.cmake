@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The first step of every install (see install_rules.cmake). Paths are taken as file(INSTALL)
 # takes them: a relative prefix or DESTDIR from the current folder, DESTDIR put before the prefix.
+cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 
 # A path that CMake's lists would split (a ';') or its globs read as a pattern ('[', ']') is
 # refused before anything is copied: the record of the install could not be read back. So is a

@@ -5,6 +5,7 @@
 # still the one written, reached through the same folders. It takes over the record the first
 # step wrote; an install made again into the same place keeps the folders the first one made and
 # adds its files, each with what this install wrote.
+cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 if(NOT ssp_keeps_record)
   return()
 endif()

@@ -2,8 +2,9 @@
 # Every install rule of the project goes through ssp_install(), which takes install()'s own
 # arguments and records the folders they name. Around the rules, two steps of the install itself:
 #
-# - first (cmake/install_begin.cmake): refuses a prefix or DESTDIR that CMake's lists would split
-#   (a ';'), before anything is copied; makes every folder the rules install into that is not
+# - first (cmake/install_begin.cmake): refuses a prefix, DESTDIR or build folder whose path CMake
+#   would split or read as a pattern (a ';', '[' or ']') or that has a '..' after a link, before
+#   anything is copied; makes every folder the rules install into that is not
 #   there yet, top down, each readable by everyone (0755) whatever the umask, and notes which
 #   ones it made; folders that were there keep their modes;
 # - last (cmake/install_end.cmake): writes what this install wrote (DESTDIR, prefix, files with

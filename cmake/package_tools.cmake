@@ -4,6 +4,7 @@
 # dpkg-shlibdeps it would quietly make a package that depends on nothing), and the umask every
 # generator must run under. A source package (`package_source`, CPack's own target) is refused:
 # it would pack whatever lies in the source folder, build folders and packages included.
+cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 if(CPACK_INSTALLED_DIRECTORIES)
   message(FATAL_ERROR "A source package would pack the whole source folder, build folders "
     "included: make one of the files git tracks with `git archive --format=tar.gz HEAD`")

@@ -7,6 +7,7 @@
 # where nothing was), its SHA-256 ("pending" until the install's end) and the real path of its
 # folder; for each folder the install made, its real path; and its own folder, by name and real
 # path, so that a record moved or reached through a link is known for one.
+cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 
 # The folder of the record of the install into `prefix` (absolute, "/" for the root folder)
 # under `destdir` (absolute or empty), from the name of the install's data folder `data`

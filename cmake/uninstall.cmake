@@ -8,6 +8,7 @@
 #   cmake -P PREFIX/share/selection-sort-practice/uninstall.cmake
 # and `cmake -P <build folder>/uninstall.cmake` runs it for the install from that folder.
 # Only the user who installed may run it, and only on a record no one else may change.
+cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 if(NOT DEFINED ssp_record)
   set(ssp_record "${CMAKE_CURRENT_LIST_DIR}/install-record.cmake")
 endif()

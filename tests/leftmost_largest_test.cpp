@@ -123,8 +123,9 @@ TEST(LeftmostLargestTest, EveryRangeGivesTheFirstOfTheLargest) {
 // Every implementation reads only the list: placed flush with the end of its memory, and flush
 // with its start, next to a page that no read may touch, where a read past either end (a block
 // or vector taken beyond the range) ends the test with a fault. Page edges are on every grid, so
-// a read past an end that is off the grid stays within the vector of the last element: that one
-// only the sanitizers see.
+// the list also ends a few elements short of the page, off the grid, where the scan reads a tail
+// and a block-long window at the end of a pass must be held flush with N: a read past an end
+// that stays within the vector of the last element only the sanitizers see.
 TEST(LeftmostLargestTest, ReadsNothingOutsideTheList) {
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
   void* const memory =
@@ -136,14 +137,15 @@ TEST(LeftmostLargestTest, ReadsNothingOutsideTheList) {
   int* const room = reinterpret_cast<int*>(bytes + page);
   const int capacity = static_cast<int>(page / sizeof(int));
   std::mt19937 random(5);
-  for (int length = 1; length <= std::min(capacity, 700); ++length) {
+  for (int length = 1; length <= std::min(capacity - 5, 700); ++length) {
     // The largest value anywhere, and only at the end or at the start: what the windows at the
     // list's edges are searched for.
     std::vector<int> rising(static_cast<std::size_t>(length));
     std::iota(rising.begin(), rising.end(), 1);
     const std::vector<int> falling(rising.rbegin(), rising.rend());
     for (const std::vector<int>& values : {uniformList(length, random, 1, 20), rising, falling}) {
-      for (int* const list : {room + capacity - length, room}) {
+      for (int* const list : {room + capacity - length, room + capacity - length - 1,
+                              room + capacity - length - 5, room}) {
         std::copy(values.begin(), values.end(), list);
         for (const int first : {0, 1, 5, length / 2}) {
           if (first >= length) {

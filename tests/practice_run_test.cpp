@@ -391,8 +391,6 @@ TEST(PracticeRunTest, AFailedCloseOfTheOutputEndsTheRunWithItsReason) {
   expectOutputPredicted(run, 9);
 }
 
-// The program runs on a small stack, as small as a trivial program of the C++ library's streams
-// needs: nothing large lives in a frame.
 // A write to standard output that takes only part of what it was given, or is interrupted before
 // it takes anything, is taken up again where it stopped: the output is whole.
 TEST(PracticeRunTest, ShortAndInterruptedWritesLoseNothing) {
@@ -401,6 +399,8 @@ TEST(PracticeRunTest, ShortAndInterruptedWritesLoseNothing) {
   expectPredicted(runProgram(kProgram, "3000\n", options), 3000);
 }
 
+// The program runs on a small stack, as small as a trivial program of the C++ library's streams
+// needs: nothing large lives in a frame.
 TEST(PracticeRunTest, RunsOnASmallStack) {
   if (kUnderASanitizerThatReservesMemory || programRunsUnderAnEmulator()) {
     GTEST_SKIP() << "the limit would fall on the sanitizer's or the emulator's own stack";
@@ -1023,26 +1023,78 @@ TEST(ProgressLineTest, AKillThroughAPausedTerminalEndsTheRunAtOnce) {
 
 // Standard output on the same terminal, paused (Ctrl-S) across the end of the sort: the line is
 // blanked before the output goes on, so that once resumed the screen holds exactly the output.
-TEST(ProgressLineTest, APauseAcrossTheEndLeavesTheScreenExactlyTheOutput) {
-  TerminalOptions terminal;
-  terminal.controlling = true;
-  terminal.outputOnTerminal = true;
-  const int N = sortTaking(2.5);
-  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
-  ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
-  job.type("\x13");
-  ASSERT_TRUE(job.waitUntilAsleep(60s)) << "the sort did not end";  // waiting for the terminal
-  std::this_thread::sleep_for(300ms);
-  job.type("\x11");
-  const ProgramRun run = job.finish(kRunsWithin);
-  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+// Whether the terminal's screen, after `run`, shows exactly the output of a run of `N` seeded in
+// one of the seconds the run spanned.
+bool screenIsExactlyTheOutput(const ProgramRun& run, int N) {
   const std::vector<std::string> screen = screenOf(programsPart(run.err), 80);
-  bool matched = false;
-  for (std::time_t second = run.startedBefore; second <= run.endedAfter && !matched; ++second) {
-    matched = screen == screenOf(expectedRunOnce(N, static_cast<unsigned>(second)), 80);
+  for (std::time_t second = run.startedBefore; second <= run.endedAfter; ++second) {
+    if (screen == screenOf(expectedRunOnce(N, static_cast<unsigned>(second)), 80)) {
+      return true;
+    }
   }
-  EXPECT_TRUE(matched) << "the screen shows no seed's output from " << run.startedBefore << " to "
-                       << run.endedAfter;
+  return false;
+}
+
+// Standard output on the same terminal, or through a pipe whose reader writes to it (`| tail`):
+// with the terminal paused (Ctrl-S) across the end of the sort, the line is blanked before the
+// output is written, so that once resumed the screen holds the output alone.
+TEST(ProgressLineTest, APauseAcrossTheEndLeavesTheScreenExactlyTheOutput) {
+  for (const bool throughAPipe : {false, true}) {
+    SCOPED_TRACE(throughAPipe ? "through a pipe" : "on the terminal");
+    TerminalOptions terminal;
+    terminal.controlling = true;
+    terminal.outputOnTerminal = !throughAPipe;
+    terminal.outputThroughAPipe = throughAPipe;
+    const int N = sortTaking(2.5);
+    TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+    ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+    job.type("\x13");
+    ASSERT_TRUE(job.waitUntilAsleep(60s)) << "the sort did not end";  // waiting for the terminal
+    std::this_thread::sleep_for(300ms);
+    job.type("\x11");
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+    EXPECT_TRUE(screenIsExactlyTheOutput(run, N))
+        << "the screen shows no seed's output from " << run.startedBefore << " to "
+        << run.endedAfter << ": " << testing::PrintToString(run.err.substr(0, 200));
+  }
+}
+
+// Ctrl-Z typed while the end of the run waits for a paused terminal (Ctrl-S across the end)
+// restarts the terminal and stops the program, but only once the line and the key's echo are
+// blanked, whether the output went to a file (written at once) or waits for the same terminal.
+TEST(ProgressLineTest, AStopWhileTheEndWaitsForAPausedTerminalBlanksTheLineFirst) {
+  for (const bool outputOnTerminal : {false, true}) {
+    SCOPED_TRACE(outputOnTerminal ? "output on the terminal" : "output in a file");
+    TerminalOptions terminal;
+    terminal.controlling = true;
+    terminal.outputOnTerminal = outputOnTerminal;
+    const int N = sortTaking(2.5);
+    TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+    ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+    job.type("\x13");
+    ASSERT_TRUE(job.waitUntilAsleep(60s)) << "the sort did not end";  // waiting for the terminal
+    if (!outputOnTerminal) {
+      EXPECT_TRUE(resultsWrittenWithin(job, 60s));
+    }
+    std::this_thread::sleep_for(300ms);
+    job.type("\x1a");
+    ASSERT_TRUE(job.waitUntilStopped(kRunsWithin));
+    const std::vector<std::string> screen = screenOf(programsPart(job.received()), 80);
+    for (const std::string& row : screen) {
+      EXPECT_EQ(row.find("Sorting"), std::string::npos) << row;
+      EXPECT_EQ(row.find("^Z"), std::string::npos) << row;
+    }
+    job.signal(SIGCONT);
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+    if (outputOnTerminal) {
+      EXPECT_TRUE(screenIsExactlyTheOutput(run, N));
+    } else {
+      expectOutputPredicted(run, N);
+      EXPECT_TRUE(blank(screenOf(programsPart(run.err), 80))) << testing::PrintToString(run.err);
+    }
+  }
 }
 
 // Moved to the background while its line is shown (as by Ctrl-Z and `bg`), the program writes

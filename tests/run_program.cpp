@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -451,9 +452,52 @@ void onTakeTheForeground(int) {
       _exit(1);
     }
     if (WIFEXITED(report.waitStatus) || WIFSIGNALED(report.waitStatus)) {
+      // What the job left running (a reader of its output still writing it, say) ends before the
+      // shell does: the session leader's end would hang the terminal up under it.
+      while (wait(nullptr) > 0 || errno == EINTR) {
+      }
       _exit(0);
     }
   }
+}
+
+// In the job, before it starts the program: a pipe for its standard output, read by a process
+// of the job's own that keeps everything until the program closes it and then writes it all to
+// `terminal`, as `| tail` does. Returns the pipe's end the program writes to.
+int pipeToTheTerminal(int terminal) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) {
+    setupFailed();
+  }
+  const pid_t reader = fork();
+  if (reader < 0) {
+    setupFailed();
+  }
+  if (reader == 0) {
+    close(ends[1]);
+    const int kept = memfd_create("piped output", MFD_CLOEXEC);
+    const auto copy = [](int from, int to) {
+      char buffer[4096];
+      for (ssize_t got; (got = read(from, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t put = 0; put < got;) {
+          const ssize_t wrote = write(to, buffer + put, static_cast<std::size_t>(got - put));
+          if (wrote <= 0) {
+            _exit(1);
+          }
+          put += wrote;
+        }
+      }
+    };
+    if (kept < 0) {
+      _exit(1);
+    }
+    copy(ends[0], kept);
+    lseek(kept, 0, SEEK_SET);
+    copy(kept, terminal);
+    _exit(0);
+  }
+  close(ends[0]);
+  return ends[1];
 }
 
 }  // namespace
@@ -496,7 +540,9 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
   check(shell_ >= 0, "fork");
   if (shell_ == 0) {
     // The shell: with `controlling`, the leader of a session whose controlling terminal this is.
-    if (options.controlling && (setsid() < 0 || ioctl(program, TIOCSCTTY, 0) != 0)) {
+    // What the job leaves behind when it ends is the shell's to wait for.
+    if ((options.controlling && (setsid() < 0 || ioctl(program, TIOCSCTTY, 0) != 0)) ||
+        prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
       setupFailed();
     }
     const pid_t job = fork();
@@ -532,7 +578,14 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
           setupFailed();
         }
       }
-      redirect(input_, options.outputOnTerminal ? program : output_, errorSide);
+      int outputSide = options.outputOnTerminal ? program : output_;
+      if (options.outputThroughAPipe) {
+        if (!options.controlling) {
+          setupFailed();  // its reader must be in the job's own group
+        }
+        outputSide = pipeToTheTerminal(program);
+      }
+      redirect(input_, outputSide, errorSide);
       for (const int number : options.ignored) {
         ::signal(number, SIG_IGN);
       }
@@ -565,11 +618,15 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
   JobReport started;
   check(read(reports_, &started, sizeof started) == sizeof started, "start the job");
   program_ = started.program;
+  ownGroup_ = options.controlling;
 }
 
 TerminalRun::~TerminalRun() {
   if (!ended_) {
     kill(program_, SIGKILL);
+  }
+  if (ownGroup_) {
+    kill(-program_, SIGKILL);  // whatever else of the job is left, as a reader of its output
   }
   waitpid(shell_, nullptr, 0);
   for (const int fd : {terminal_, otherTerminal_, input_, output_, reports_}) {
