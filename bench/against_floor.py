@@ -12,7 +12,8 @@ the pairs' ratios. (This machine's runs fall into a fast and a slow mode, for an
 ratio of the medians is the steadier figure.) With several programs (two builds, say), each round
 runs every one of them and OTHER once, so that all are measured against the same runs of OTHER,
 in the same minutes. Every other round runs them in the reverse order, so that no program always
-comes first.
+comes first. Exits with status 1 where a PROGRAM's median is below OTHER's: with OTHER a floor,
+a program that beats it shows that the floor is none.
 """
 import os
 import statistics
@@ -42,6 +43,7 @@ def main():
         sys.exit(__doc__)
     programs, other = sys.argv[1].split(","), sys.argv[2]
     pairs = int(sys.argv[4]) if len(sys.argv) > 4 else 21
+    beaten = []
     for n in (int(value) for value in sys.argv[3].split(",")):
         ours = {program: [] for program in programs}
         theirs = []
@@ -61,6 +63,10 @@ def main():
                   f"{statistics.median(times) / statistics.median(theirs):.3f}); ratio of each "
                   f"pair: median {quartiles[1]:.3f}, quartiles {quartiles[0]:.3f} to "
                   f"{quartiles[2]:.3f}")
+            if statistics.median(times) < statistics.median(theirs):
+                beaten.append(f"{program} at N = {n}")
+    if beaten:
+        sys.exit(f"faster than {other}: {', '.join(beaten)}")
 
 
 if __name__ == "__main__":

@@ -8,13 +8,16 @@ For each PROGRAM, PAIRS times (default 15; every other pair in the reverse order
 the answer N once with standard error on a pseudo-terminal that is its controlling terminal, in
 the foreground (the line is drawn), and once with standard error on /dev/null (no line), standard
 output on /dev/null both times, and prints the median of the processor-time ratios, line over no
-line, and the median processor time without the line. Pin it to a core (taskset -c 3 ...): the
-runs take turns on it.
+line, the median processor time without the line and how many drawings each run with the line
+made. The terminal is 80 columns by 24 rows, as a terminal window is: one that gives its width as
+0 gets no line at all. Exits with status 1 where a run on the terminal drew nothing, since it then
+measured no line. Pin it to a core (taskset -c 3 ...): the runs take turns on it.
 """
 import fcntl
 import os
 import pty
 import statistics
+import struct
 import sys
 import termios
 
@@ -26,6 +29,7 @@ def processor_seconds(program, n, on_terminal):
     master = slave = None
     if on_terminal:
         master, slave = pty.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
     pid = os.fork()
     if pid == 0:
         os.dup2(answer_read, 0)
@@ -39,21 +43,24 @@ def processor_seconds(program, n, on_terminal):
             os.dup2(null, 2)
         os.execv(program, [program])
     os.close(answer_read)
+    drawings = 0
     if on_terminal:
         os.close(slave)
         # Read what the terminal gets, so that a drawing never finds it full, until the program
-        # has closed its side.
+        # has closed its side. Every drawing holds one '%'.
         while True:
             try:
-                if not os.read(master, 65536):
-                    break
+                received = os.read(master, 65536)
             except OSError:
                 break
+            if not received:
+                break
+            drawings += received.count(b"%")
         os.close(master)
     _, status, usage = os.wait4(pid, 0)
     if status != 0:
         sys.exit(f"{program} failed: wait status {status}")
-    return usage.ru_utime + usage.ru_stime
+    return usage.ru_utime + usage.ru_stime, drawings
 
 
 def main():
@@ -62,16 +69,23 @@ def main():
     programs = sys.argv[1].split(",")
     n = int(sys.argv[2])
     pairs = int(sys.argv[3]) if len(sys.argv) > 3 else 15
+    undrawn = []
     for program in programs:
-        ratios, without = [], []
+        ratios, without, drawn = [], [], []
         for pair in range(pairs):
             order = (True, False) if pair % 2 == 0 else (False, True)
-            times = {shown: processor_seconds(program, n, shown) for shown in order}
-            ratios.append(times[True] / times[False])
-            without.append(times[False])
+            runs = {shown: processor_seconds(program, n, shown) for shown in order}
+            ratios.append(runs[True][0] / runs[False][0])
+            without.append(runs[False][0])
+            drawn.append(runs[True][1])
         print(f"{program} N = {n}: with the line / without {statistics.median(ratios):.4f} "
               f"(median of {pairs} pairs; spread {min(ratios):.4f} to {max(ratios):.4f}), "
-              f"{statistics.median(without):.3f} s without", flush=True)
+              f"{statistics.median(without):.3f} s without; drawings per run {min(drawn)} to "
+              f"{max(drawn)}", flush=True)
+        if min(drawn) == 0:
+            undrawn.append(program)
+    if undrawn:
+        sys.exit(f"no line was drawn in some runs of {', '.join(undrawn)}: nothing was measured")
 
 
 if __name__ == "__main__":

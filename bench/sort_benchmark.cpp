@@ -50,14 +50,16 @@ void reportSortRate(benchmark::State& state, int N) {
   state.SetComplexityN(N);
 }
 
-// The sizes every whole sort runs at.
+// The sizes the counted sort, its replayed passes and its floor run at: on to 262,144, so that the
+// growth plot has four doublings of the counted sort where the length of its passes, not their
+// number, sets its time, and so that the floor is held to it where the list has left the first
+// caches.
 void sortSizes(benchmark::internal::Benchmark* sizes) {
-  sizes->RangeMultiplier(2)->Range(1 << 8, 1 << 16)->Complexity(benchmark::oNSquared);
-}
-// The counted sort's go on to 262,144, so that the growth plot has four doublings of it where
-// the length of its passes, not their number, sets its time.
-void countedSortSizes(benchmark::internal::Benchmark* sizes) {
   sizes->RangeMultiplier(2)->Range(1 << 8, 1 << 18)->Complexity(benchmark::oNSquared);
+}
+// The textbook loop's stop at 65,536, which it takes seconds to sort.
+void textbookSortSizes(benchmark::internal::Benchmark* sizes) {
+  sizes->RangeMultiplier(2)->Range(1 << 8, 1 << 16)->Complexity(benchmark::oNSquared);
 }
 
 // Each iteration sorts a fresh copy of the same list.
@@ -89,8 +91,8 @@ void BM_StepByStepSort(benchmark::State& state) {
   benchmarkSort(state, stepByStepSelectionSortDescending, "random 1..N");
 }
 
-BENCHMARK(BM_CountedSort)->Apply(countedSortSizes);
-BENCHMARK(BM_StepByStepSort)->Apply(sortSizes);
+BENCHMARK(BM_CountedSort)->Apply(sortSizes);
+BENCHMARK(BM_StepByStepSort)->Apply(textbookSortSizes);
 
 // The passes of the counted sort: the same scans of the same list in the same directions, and
 // the same exchanges, except that each exchange's place was recorded beforehand, so that no pass
@@ -170,6 +172,19 @@ void BM_FloorSort(benchmark::State& state) {
   if (bareMaximum == nullptr) {
     state.SkipWithError("no AVX2 on this CPU");
     return;
+  }
+  // Every pass's maximum where the list is short; where it is long, the first two, a middle one
+  // and the last, against the plain one.
+  for (int i = 0; i + 1 < N; ++i) {
+    if (N > 4096 && i > 1 && i != N / 2 && i != N - 2) {
+      continue;
+    }
+    const bool backwards = scanDirectionOfPass(i) == ScanDirection::kBackwards;
+    if (bareMaximum(original.data() + i, N - i, backwards) !=
+        *std::max_element(original.begin() + i, original.end())) {
+      state.SkipWithError("a pass's bare maximum is wrong");
+      return;
+    }
   }
   std::vector<int> list(N);
   for (auto _ : state) {

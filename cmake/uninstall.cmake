@@ -21,42 +21,132 @@ endif()
 # A record is read only where the user running this wrote it and no one else could have: one
 # another user could change could name any file this user may remove. A record an earlier version
 # kept in the build folder, named for its place, is taken where the file itself is this user's
-# and it is the record of that place; the build folder may be another user's.
-set(checked "${home}" "${ssp_record}")
+# and it is the record of that place; the build folder may be another user's. Stops the
+# uninstall, naming whom to run it as, where any check fails.
+function(ssp_refuse_an_untrusted_record home record is_old_record)
+  set(checked "${home}" "${record}")
+  if(is_old_record)
+    set(checked "${record}")
+  endif()
+  foreach(path IN LISTS checked)
+    ssp_check_own("${path}" distrust installer)
+    if(distrust AND installer STREQUAL "root")
+      message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
+        "installed (with sudo): sudo cmake -P ${home}/uninstall.cmake")
+    elseif(distrust AND installer)
+      message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
+        "installed (${installer}): cmake -P ${home}/uninstall.cmake")
+    elseif(distrust)
+      message(FATAL_ERROR "Nothing was removed: ${distrust}, so another user could have changed "
+        "what it lists; the uninstall reads only a record that no one else could have written")
+    endif()
+  endforeach()
+endfunction()
+
+# The record read must be the one written here: not another install's, moved or linked to this
+# place. Stops the uninstall where it is not.
+function(ssp_refuse_a_record_from_elsewhere home record is_old_record)
+  if(is_old_record)
+    ssp_old_record(its_name "${home}" "${ssp_recorded_destdir}" "${ssp_recorded_prefix}")
+    if(NOT its_name STREQUAL record OR ssp_recorded_home)
+      message(FATAL_ERROR "Nothing was removed: ${record} is not the record of the install "
+        "its name is for")
+    endif()
+  elseif(ssp_recorded_home)
+    file(REAL_PATH "${home}" home_real)
+    if(NOT ssp_recorded_home STREQUAL home OR NOT ssp_recorded_home_real STREQUAL home_real)
+      message(FATAL_ERROR "Nothing was removed: ${record} is the record of the install whose "
+        "record was written in ${ssp_recorded_home} (${ssp_recorded_home_real}), not here "
+        "(${home_real})")
+    endif()
+  endif()
+endfunction()
+
+# Sets `reason` to why `file` must be left, or to "" where it is still the one the install wrote:
+# reached through the folder it was written through (`real_folder`; none swapped for a link
+# since), unchanged (`hash`, or "pending" for a file an install that stopped wrote where nothing
+# was), and not taken over by the system's package manager (`dpkg_query`, where there is one).
+# With `has_hashes` false (a record of an older install) the file is taken as written.
+function(ssp_reason_to_leave reason file hash real_folder has_hashes dpkg_query)
+  set(left "")
+  get_filename_component(folder "${file}" DIRECTORY)
+  file(REAL_PATH "${folder}" real_folder_now)
+  if(has_hashes AND NOT real_folder_now STREQUAL real_folder)
+    set(left "its folder now leads to ${real_folder_now}, not where the install wrote it")
+  elseif(IS_SYMLINK "${file}" OR IS_DIRECTORY "${file}")
+    set(left "it is no longer the file the install wrote")
+  elseif(has_hashes AND NOT hash STREQUAL "pending")
+    file(SHA256 "${file}" hash_now)
+    if(NOT hash_now STREQUAL hash)
+      set(left "it has changed since the install")
+    endif()
+  endif()
+  if(dpkg_query AND left STREQUAL "")
+    execute_process(COMMAND "${dpkg_query}" -S "${file}" RESULT_VARIABLE unowned
+      OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(unowned EQUAL 0)
+      string(REGEX REPLACE ":.*" "" owner "${owner}")
+      set(left "the package ${owner} now owns it")
+    endif()
+  endif()
+  set(${reason} "${left}" PARENT_SCOPE)
+endfunction()
+
+# Removes `file`; sets `why` to "" where it is gone, else to the reason it is not (rm's: busy, a
+# read-only file system).
+function(ssp_remove_file why file)
+  message(STATUS "Removing ${file}")
+  # In the C locale, so that its message has the ASCII quotes stripped below.
+  execute_process(COMMAND env LC_ALL=C rm -f -- "${file}" RESULT_VARIABLE not_removed
+    ERROR_VARIABLE reason ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT not_removed EQUAL 0 OR EXISTS "${file}" OR IS_SYMLINK "${file}")
+    string(REGEX REPLACE "^rm: cannot remove '.*': " "" reason "${reason}")
+    if(reason STREQUAL "")
+      set(reason "still there after rm")
+    endif()
+    set(${why} "${reason}" PARENT_SCOPE)
+  else()
+    set(${why} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Removes the folders the install made, deepest first, each only where it is empty and still
+# resolves to the folder the install made (where the record says which that was).
+function(ssp_remove_folders)
+  list(LENGTH ssp_recorded_folder_real_paths folder_paths_count)
+  list(LENGTH ssp_recorded_folders folder_count)
+  set(index ${folder_count})
+  set(folders ${ssp_recorded_folders})
+  list(REVERSE folders)
+  foreach(folder IN LISTS folders)
+    math(EXPR index "${index} - 1")
+    if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
+      continue()
+    endif()
+    if(folder_paths_count EQUAL folder_count)
+      list(GET ssp_recorded_folder_real_paths ${index} real_path)
+      file(REAL_PATH "${folder}" real_path_now)
+      if(NOT real_path_now STREQUAL real_path)
+        message(STATUS "Left ${folder}: it now leads to ${real_path_now}, not to the folder the "
+          "install made")
+        continue()
+      endif()
+    endif()
+    # rmdir removes a folder only when it is empty.
+    execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_QUIET)
+    if(kept EQUAL 0)
+      message(STATUS "Removed ${folder}")
+    endif()
+  endforeach()
+endfunction()
+
 set(old_record FALSE)
 if(ssp_record MATCHES "/install-record-[0-9a-f]+\\.cmake$")
   set(old_record TRUE)
-  set(checked "${ssp_record}")
 endif()
-foreach(path IN LISTS checked)
-  ssp_check_own("${path}" distrust installer)
-  if(distrust AND installer STREQUAL "root")
-    message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
-      "installed (with sudo): sudo cmake -P ${home}/uninstall.cmake")
-  elseif(distrust AND installer)
-    message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
-      "installed (${installer}): cmake -P ${home}/uninstall.cmake")
-  elseif(distrust)
-    message(FATAL_ERROR "Nothing was removed: ${distrust}, so another user could have changed "
-      "what it lists; the uninstall reads only a record that no one else could have written")
-  endif()
-endforeach()
+ssp_refuse_an_untrusted_record("${home}" "${ssp_record}" ${old_record})
 ssp_read_record("${ssp_record}")
-# The record must be the one written here: not another install's, moved or linked to this place.
-if(old_record)
-  ssp_old_record(its_name "${home}" "${ssp_recorded_destdir}" "${ssp_recorded_prefix}")
-  if(NOT its_name STREQUAL ssp_record OR ssp_recorded_home)
-    message(FATAL_ERROR "Nothing was removed: ${ssp_record} is not the record of the install "
-      "its name is for")
-  endif()
-elseif(ssp_recorded_home)
-  file(REAL_PATH "${home}" home_real)
-  if(NOT ssp_recorded_home STREQUAL home OR NOT ssp_recorded_home_real STREQUAL home_real)
-    message(FATAL_ERROR "Nothing was removed: ${ssp_record} is the record of the install whose "
-      "record was written in ${ssp_recorded_home} (${ssp_recorded_home_real}), not here "
-      "(${home_real})")
-  endif()
-endif()
+ssp_refuse_a_record_from_elsewhere("${home}" "${ssp_record}" ${old_record})
 
 set(has_hashes FALSE)
 list(LENGTH ssp_recorded_files file_count)
@@ -65,10 +155,8 @@ if(file_count EQUAL hash_count)
   set(has_hashes TRUE)  # a record of an older install has none: its files are taken as written
 endif()
 
-# Each file goes only where it is still the one the install wrote: reached through the folders
-# it was written through (none swapped for a link since), unchanged, and not taken over by the
-# system's package manager. What is left on purpose is named; what cannot be removed (busy, a
-# read-only file system) fails the uninstall and stays in the record.
+# Each file goes only where it is still the one the install wrote. What is left on purpose is
+# named; what cannot be removed fails the uninstall and stays in the record.
 find_program(dpkg_query dpkg-query)
 set(failed_files "")
 set(failed_hashes "")
@@ -86,41 +174,13 @@ foreach(file IN LISTS ssp_recorded_files)
   if(NOT EXISTS "${file}" AND NOT IS_SYMLINK "${file}")
     continue()
   endif()
-  get_filename_component(folder "${file}" DIRECTORY)
-  file(REAL_PATH "${folder}" real_folder_now)
-  if(has_hashes AND NOT real_folder_now STREQUAL real_folder)
-    message(STATUS "Left ${file}: its folder now leads to ${real_folder_now}, not where the "
-      "install wrote it")
+  ssp_reason_to_leave(reason "${file}" "${hash}" "${real_folder}" ${has_hashes} "${dpkg_query}")
+  if(reason)
+    message(STATUS "Left ${file}: ${reason}")
     continue()
   endif()
-  if(IS_SYMLINK "${file}" OR IS_DIRECTORY "${file}")
-    message(STATUS "Left ${file}: it is no longer the file the install wrote")
-    continue()
-  endif()
-  # "pending": written by an install that stopped before its end, where nothing was before it.
-  if(has_hashes AND NOT hash STREQUAL "pending")
-    file(SHA256 "${file}" hash_now)
-    if(NOT hash_now STREQUAL hash)
-      message(STATUS "Left ${file}: it has changed since the install")
-      continue()
-    endif()
-  endif()
-  if(dpkg_query)
-    execute_process(COMMAND "${dpkg_query}" -S "${file}" RESULT_VARIABLE unowned
-      OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(unowned EQUAL 0)
-      string(REGEX REPLACE ":.*" "" owner "${owner}")
-      message(STATUS "Left ${file}: the package ${owner} now owns it")
-      continue()
-    endif()
-  endif()
-  message(STATUS "Removing ${file}")
-  # In the C locale, so that its message has the ASCII quotes stripped below.
-  execute_process(COMMAND env LC_ALL=C rm -f -- "${file}" RESULT_VARIABLE not_removed
-    ERROR_VARIABLE why
-    ERROR_STRIP_TRAILING_WHITESPACE)
-  if(NOT not_removed EQUAL 0 OR EXISTS "${file}" OR IS_SYMLINK "${file}")
-    string(REGEX REPLACE "^rm: cannot remove '.*': " "" why "${why}")
+  ssp_remove_file(why "${file}")
+  if(NOT why STREQUAL "")
     list(APPEND failures "${file}: ${why}")
     list(APPEND failed_files "${file}")
     list(APPEND failed_hashes "${hash}")
@@ -137,30 +197,7 @@ if(NOT failures)
   endif()
 endif()
 
-list(LENGTH ssp_recorded_folder_real_paths folder_paths_count)
-list(LENGTH ssp_recorded_folders folder_count)
-set(index ${folder_count})
-set(folders ${ssp_recorded_folders})
-list(REVERSE folders)
-foreach(folder IN LISTS folders)
-  math(EXPR index "${index} - 1")
-  # rmdir removes a folder only when it is empty.
-  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
-    if(folder_paths_count EQUAL folder_count)
-      list(GET ssp_recorded_folder_real_paths ${index} real_path)
-      file(REAL_PATH "${folder}" real_path_now)
-      if(NOT real_path_now STREQUAL real_path)
-        message(STATUS "Left ${folder}: it now leads to ${real_path_now}, not to the folder the "
-          "install made")
-        continue()
-      endif()
-    endif()
-    execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_QUIET)
-    if(kept EQUAL 0)
-      message(STATUS "Removed ${folder}")
-    endif()
-  endif()
-endforeach()
+ssp_remove_folders()
 
 if(NOT failures)
   return()

@@ -1183,6 +1183,46 @@ bool loaderRefused(const ProgramRun& run) {
 // with the whole output or ends with one line naming the program and status 1, having written
 // only the start of its output. (Far enough below, the system's loader cannot map the program's
 // libraries or its own data and refuses to start it at all: there the sweep stops.)
+constexpr std::uint64_t kPage = 4096;
+
+// A run of the program with `answer`, allowed `pages` of the memory `resource`.
+ProgramRun runWithinMemory(int resource, std::uint64_t pages, const std::string& answer) {
+  RunOptions options;
+  options.memoryResource = resource;
+  options.memoryLimit = pages * kPage;
+  return runProgram(kProgram, answer, options);
+}
+
+// The fewest pages of `resource` with which a run of `answer` succeeds, by bisection.
+std::uint64_t fewestPagesToSucceed(int resource, const std::string& answer) {
+  std::uint64_t fails = 16;
+  std::uint64_t succeeds = 1 << 16;
+  EXPECT_TRUE(exitedWith(runWithinMemory(resource, succeeds, answer), 0));
+  while (succeeds - fails > 1) {
+    const std::uint64_t middle = (fails + succeeds) / 2;
+    (exitedWith(runWithinMemory(resource, middle, answer), 0) ? succeeds : fails) = middle;
+  }
+  return succeeds;
+}
+
+// A run under a memory limit is whole and exact, or ends with one of the two messages, status 1,
+// and its output intact up to where it stopped. Returns whether it ran out.
+bool expectWholeOrReportedShortage(const ProgramRun& run, int N) {
+  if (exitedWith(run, 0)) {
+    expectPredicted(run, N);
+    return false;
+  }
+  EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus << ", " << run.err;
+  EXPECT_TRUE(run.err == "selection-sort-practice: out of memory\n" ||
+              run.err == "selection-sort-practice: not enough memory for a list of " +
+                             std::to_string(N) + " numbers\n")
+      << run.err;
+  EXPECT_TRUE(startsAsPredicted(run, N)) << run.out;
+  return true;
+}
+
+// Memory limits swept a page at a time around the fewest a run needs: every run is whole or says
+// it ran out of memory, whichever allocation it was.
 TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
   if (kUnderASanitizerThatReservesMemory) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
@@ -1190,7 +1230,6 @@ TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
   if (programRunsUnderAnEmulator()) {
     GTEST_SKIP() << "the limits would fall on the emulator, not on the program";
   }
-  constexpr std::uint64_t kPage = 4096;
   struct Case {
     const char* name;
     int resource;
@@ -1206,38 +1245,15 @@ TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
   for (const Case& c : cases) {
     const int failedBefore = failed;
     const std::string answer = std::to_string(c.N) + "\n";
-    const auto runWithin = [&](std::uint64_t pages) {
-      RunOptions options;
-      options.memoryResource = c.resource;
-      options.memoryLimit = pages * kPage;
-      return runProgram(kProgram, answer, options);
-    };
-    // The fewest pages with which the run succeeds.
-    std::uint64_t fails = 16;
-    std::uint64_t succeeds = 1 << 16;
-    ASSERT_TRUE(exitedWith(runWithin(succeeds), 0));
-    while (succeeds - fails > 1) {
-      const std::uint64_t middle = (fails + succeeds) / 2;
-      (exitedWith(runWithin(middle), 0) ? succeeds : fails) = middle;
-    }
+    const std::uint64_t succeeds = fewestPagesToSucceed(c.resource, answer);
     for (std::uint64_t pages = succeeds + 4; pages + 256 > succeeds; --pages) {
       SCOPED_TRACE(testing::Message() << c.name << " " << pages * kPage << " bytes, N = " << c.N);
-      const ProgramRun run = runWithin(pages);
+      const ProgramRun run = runWithinMemory(c.resource, pages, answer);
       if (loaderRefused(run)) {
         break;
       }
       ++tried;
-      if (exitedWith(run, 0)) {
-        expectPredicted(run, c.N);
-        continue;
-      }
-      ++failed;
-      EXPECT_TRUE(exitedWith(run, 1)) << "wait status " << run.waitStatus << ", " << run.err;
-      EXPECT_TRUE(run.err == "selection-sort-practice: out of memory\n" ||
-                  run.err == "selection-sort-practice: not enough memory for a list of " +
-                                 std::to_string(c.N) + " numbers\n")
-          << run.err;
-      EXPECT_TRUE(startsAsPredicted(run, c.N)) << run.out;
+      failed += expectWholeOrReportedShortage(run, c.N) ? 1 : 0;
     }
     // A sweep that found no limit too small would have tested nothing.
     EXPECT_GT(failed - failedBefore, 0) << c.name << ", N = " << c.N;
@@ -1245,8 +1261,16 @@ TEST(PracticeRunTest, EveryMemoryFailureIsReportedAndEndsTheRun) {
   RecordProperty("limits_tried", tried);
   RecordProperty("runs_refused", failed);
   std::cout << "swept " << tried << " memory limits, " << failed << " of them too small\n";
+}
 
-  // Lists far beyond the limit are refused with their size.
+// Lists far beyond the limit are refused with their size, before anything but the prompt.
+TEST(PracticeRunTest, AListFarBeyondTheMemoryLimitIsRefusedWithItsSize) {
+  if (kUnderASanitizerThatReservesMemory) {
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limits allow";
+  }
+  if (programRunsUnderAnEmulator()) {
+    GTEST_SKIP() << "the limits would fall on the emulator, not on the program";
+  }
   const std::vector<std::pair<std::string, std::string>> large = {
       {"500000000\n", "500000000"},
       {"2147483647\n", "2147483647"},

@@ -500,18 +500,30 @@ int pipeToTheTerminal(int terminal) {
   return ends[1];
 }
 
-}  // namespace
+// Everything the shell and the job need from the test, made before fork: they may not allocate.
+struct JobSetup {
+  const TerminalOptions& options;
+  std::vector<const char*> command;
+  std::string terminalName;  // the program's side's name
+  int master = -1;           // the test's side of the terminal
+  int program = -1;          // the terminal's side that the program holds
+  int otherSide = -1;        // with errorOnAnotherTerminal: that terminal's side for the program
+  int input = -1;
+  int output = -1;
+  int go[2] = {-1, -1};       // the shell tells the job to start
+  int reports[2] = {-1, -1};  // the shell tells the test of the job
+  OtherUser other;
+};
 
-TerminalRun::TerminalRun(const std::string& path, const std::string& input,
-                         const TerminalOptions& options) {
-  input_ = memoryFile(input);
-  output_ = memoryFile("");
+// Opens the pseudo-terminal, `columns` wide, with the output and local modes asked for; returns
+// the program's side, and the test's in `master`.
+int openTerminal(const TerminalOptions& options, int& master) {
   winsize size{};
   size.ws_row = 24;
   size.ws_col = options.columns;
-  int program = -1;  // the terminal's side that the program holds
-  check(openpty(&terminal_, &program, nullptr, nullptr, &size) == 0, "open a pseudo-terminal");
-  fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+  int program = -1;
+  check(openpty(&master, &program, nullptr, nullptr, &size) == 0, "open a pseudo-terminal");
+  fcntl(master, F_SETFD, FD_CLOEXEC);
   fcntl(program, F_SETFD, FD_CLOEXEC);
   termios modes{};
   check(tcgetattr(program, &modes) == 0, "read the terminal's modes");
@@ -520,101 +532,134 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
   }
   modes.c_oflag |= options.outputModes;
   check(tcsetattr(program, TCSANOW, &modes) == 0, "set the terminal's modes");
-  int reports[2];
-  int go[2];
-  check(pipe2(reports, O_CLOEXEC) == 0 && pipe2(go, O_CLOEXEC) == 0, "make pipes");
+  return program;
+}
 
-  const std::vector<const char*> command = commandFor(path);
-  const std::string terminalName = ptsname(terminal_);
-  int otherSide = -1;  // the other terminal's side that the program holds
-  if (options.errorOnAnotherTerminal) {
-    check(openpty(&otherTerminal_, &otherSide, nullptr, nullptr, &size) == 0,
-          "open another pseudo-terminal");
-    fcntl(otherTerminal_, F_SETFD, FD_CLOEXEC);
-    fcntl(otherTerminal_, F_SETFL, O_NONBLOCK);
-    fcntl(otherSide, F_SETFD, FD_CLOEXEC);
+// In the job: what its standard error is, as the options say.
+int errorSideFor(const JobSetup& setup) {
+  const TerminalOptions& options = setup.options;
+  int errorSide = options.errorOnAnotherTerminal ? setup.otherSide : setup.program;
+  switch (options.errorOnAMaster) {
+    case TerminalOptions::MasterSide::kNone:
+      break;
+    case TerminalOptions::MasterSide::kFreshOne:
+      errorSide = posix_openpt(O_RDWR | O_NOCTTY);
+      if (errorSide < 0) {
+        setupFailed();
+      }
+      break;
+    case TerminalOptions::MasterSide::kItsOwnTerminals:
+      errorSide = setup.master;
+      break;
   }
-  const OtherUser other = options.asAnotherUser ? nobody() : OtherUser{};
+  if (options.errorReadOnly) {
+    errorSide = open(setup.terminalName.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (errorSide < 0) {
+      setupFailed();
+    }
+  }
+  return errorSide;
+}
+
+// In the job: what its standard output is, as the options say.
+int outputSideFor(const JobSetup& setup) {
+  const TerminalOptions& options = setup.options;
+  if (options.outputThroughAPipe) {
+    if (!options.controlling) {
+      setupFailed();  // its reader must be in the job's own group
+    }
+    return pipeToTheTerminal(setup.program);
+  }
+  return options.outputOnTerminal ? setup.program : setup.output;
+}
+
+// The job: in a process group of its own (or a session, or the test's), it waits until the shell
+// has given it the foreground (or not), then sets up its streams, signals and limits and becomes
+// the program.
+[[noreturn]] void startJob(const JobSetup& setup) {
+  const TerminalOptions& options = setup.options;
+  char started = 0;
+  if ((options.controlling && setpgid(0, 0) != 0) ||
+      (!options.controlling && options.newSession && setsid() < 0) ||
+      read(setup.go[0], &started, 1) != 1) {
+    setupFailed();
+  }
+  const int errorSide = errorSideFor(setup);
+  redirect(setup.input, outputSideFor(setup), errorSide);
+  for (const int number : options.ignored) {
+    ::signal(number, SIG_IGN);
+  }
+  limitOutput(options.outputLimit);
+  if (options.asAnotherUser && !become(setup.other)) {
+    setupFailed();
+  }
+  execute(setup.command);
+}
+
+// The shell: with `controlling`, the leader of a session whose controlling terminal this is. It
+// starts the job, gives it the foreground unless it is to run in the background, and reports on
+// it until it has ended. What the job leaves behind when it ends is the shell's to wait for.
+[[noreturn]] void runShell(const JobSetup& setup) {
+  const TerminalOptions& options = setup.options;
+  if ((options.controlling && (setsid() < 0 || ioctl(setup.program, TIOCSCTTY, 0) != 0)) ||
+      prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+    setupFailed();
+  }
+  const pid_t job = fork();
+  if (job < 0) {
+    setupFailed();
+  }
+  if (job == 0) {
+    startJob(setup);
+  }
+  if (options.controlling) {
+    setpgid(job, job);
+    if (!options.background && tcsetpgrp(setup.program, job) != 0) {
+      setupFailed();
+    }
+  }
+  if (write(setup.go[1], "", 1) != 1) {
+    setupFailed();
+  }
+  superviseJob(job, setup.reports[1],
+               options.controlling && options.moveForeground ? setup.program : -1,
+               options.controlling ? setup.program : -1);
+}
+
+}  // namespace
+
+TerminalRun::TerminalRun(const std::string& path, const std::string& input,
+                         const TerminalOptions& options) {
+  input_ = memoryFile(input);
+  output_ = memoryFile("");
+  JobSetup setup{options, commandFor(path), "",       -1,       -1, -1,
+                 input_,  output_,          {-1, -1}, {-1, -1}, {}};
+  setup.program = openTerminal(options, terminal_);
+  setup.master = terminal_;
+  setup.terminalName = ptsname(terminal_);
+  check(pipe2(setup.reports, O_CLOEXEC) == 0 && pipe2(setup.go, O_CLOEXEC) == 0, "make pipes");
+  if (options.errorOnAnotherTerminal) {
+    TerminalOptions another;
+    another.columns = options.columns;
+    setup.otherSide = openTerminal(another, otherTerminal_);
+    fcntl(otherTerminal_, F_SETFL, O_NONBLOCK);
+  }
+  if (options.asAnotherUser) {
+    setup.other = nobody();
+  }
   run_.startedBefore = std::time(nullptr);
   shell_ = fork();
   check(shell_ >= 0, "fork");
   if (shell_ == 0) {
-    // The shell: with `controlling`, the leader of a session whose controlling terminal this is.
-    // What the job leaves behind when it ends is the shell's to wait for.
-    if ((options.controlling && (setsid() < 0 || ioctl(program, TIOCSCTTY, 0) != 0)) ||
-        prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
-      setupFailed();
-    }
-    const pid_t job = fork();
-    if (job < 0) {
-      setupFailed();
-    }
-    if (job == 0) {
-      // The job, in a process group of its own; it starts once the shell has given it the
-      // foreground (or not).
-      char started = 0;
-      if ((options.controlling && setpgid(0, 0) != 0) ||
-          (!options.controlling && options.newSession && setsid() < 0) ||
-          read(go[0], &started, 1) != 1) {
-        setupFailed();
-      }
-      int errorSide = options.errorOnAnotherTerminal ? otherSide : program;
-      switch (options.errorOnAMaster) {
-        case TerminalOptions::MasterSide::kNone:
-          break;
-        case TerminalOptions::MasterSide::kFreshOne:
-          errorSide = posix_openpt(O_RDWR | O_NOCTTY);
-          if (errorSide < 0) {
-            setupFailed();
-          }
-          break;
-        case TerminalOptions::MasterSide::kItsOwnTerminals:
-          errorSide = terminal_;
-          break;
-      }
-      if (options.errorReadOnly) {
-        errorSide = open(terminalName.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        if (errorSide < 0) {
-          setupFailed();
-        }
-      }
-      int outputSide = options.outputOnTerminal ? program : output_;
-      if (options.outputThroughAPipe) {
-        if (!options.controlling) {
-          setupFailed();  // its reader must be in the job's own group
-        }
-        outputSide = pipeToTheTerminal(program);
-      }
-      redirect(input_, outputSide, errorSide);
-      for (const int number : options.ignored) {
-        ::signal(number, SIG_IGN);
-      }
-      limitOutput(options.outputLimit);
-      if (options.asAnotherUser && !become(other)) {
-        setupFailed();
-      }
-      execute(command);
-    }
-    if (options.controlling) {
-      setpgid(job, job);
-      if (!options.background && tcsetpgrp(program, job) != 0) {
-        setupFailed();
-      }
-    }
-    if (write(go[1], "", 1) != 1) {
-      setupFailed();
-    }
-    superviseJob(job, reports[1], options.controlling && options.moveForeground ? program : -1,
-                 options.controlling ? program : -1);
+    runShell(setup);
   }
-  close(program);
-  if (otherSide >= 0) {
-    close(otherSide);
+  for (const int fd :
+       {setup.program, setup.otherSide, setup.go[0], setup.go[1], setup.reports[1]}) {
+    if (fd >= 0) {
+      close(fd);
+    }
   }
-  close(go[0]);
-  close(go[1]);
-  close(reports[1]);
-  reports_ = reports[0];
+  reports_ = setup.reports[0];
   JobReport started;
   check(read(reports_, &started, sizeof started) == sizeof started, "start the job");
   program_ = started.program;
