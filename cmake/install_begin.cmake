@@ -3,15 +3,17 @@
 # takes them: a relative prefix or DESTDIR from the current folder, DESTDIR put before the prefix.
 cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 
-# A path that CMake's lists would split (a ';') or its globs read as a pattern ('[', ']') is
-# refused before anything is copied: the record of the install could not be read back. So is a
-# '..' after a link, which the kernel resolves from where the link leads and CMake from its name,
-# so that the folders made would not be the folders the files land in.
+# A path that CMake's lists would split (a ';'), its globs read as a pattern ('[', ']'), or its
+# macros and the record's own text read as a variable or an escape ('$', '{', '}', '\') is
+# refused before anything is copied: the folders made and the record of the install would not be
+# the paths the files land in. So is a '..' after a link, which the kernel resolves from where the
+# link leads and CMake from its name, so that the folders made would not be the folders the files
+# land in.
 foreach(ssp_path_and_name IN ITEMS "${CMAKE_INSTALL_PREFIX}|the prefix" "$ENV{DESTDIR}|DESTDIR"
     "${ssp_build_folder}|the build folder's path")
   string(REGEX REPLACE "\\|[^|]*$" "" ssp_path "${ssp_path_and_name}")
   string(REGEX REPLACE "^.*\\|" "" ssp_name "${ssp_path_and_name}")
-  foreach(ssp_character IN ITEMS ";" "[" "]")
+  foreach(ssp_character IN ITEMS ";" "[" "]" "$" "{" "}" "\\")
     string(FIND "${ssp_path}" "${ssp_character}" ssp_at)
     if(ssp_at GREATER_EQUAL 0)
       message(FATAL_ERROR "Cannot install to \"${ssp_path}\": a '${ssp_character}' in ${ssp_name} "
@@ -53,6 +55,32 @@ if(DEFINED ENV{SSP_STAGING_A_PACKAGE})
 endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/record_tools.cmake")
+
+# A file this install would write over that a Debian package owns is the package's, as dpkg
+# itself would say: the install stops before anything is made or copied, naming the package; and
+# where dpkg-query cannot say, naming its answer.
+if(ssp_keeps_record)
+  find_program(ssp_dpkg_query dpkg-query)
+  foreach(ssp_planned IN LISTS ssp_install_planned)
+    if(NOT IS_ABSOLUTE "${ssp_planned}")
+      set(ssp_planned "${ssp_base}/${ssp_planned}")
+    endif()
+    set(ssp_planned "${ssp_destdir}${ssp_planned}")
+    if(NOT EXISTS "${ssp_planned}")
+      continue()
+    endif()
+    ssp_package_owning(ssp_owner ssp_doubt "${ssp_dpkg_query}" "${ssp_planned}")
+    if(ssp_owner)
+      message(FATAL_ERROR "Cannot install ${ssp_planned}: the package ${ssp_owner} owns it, and "
+        "this install would write over it. Nothing was copied; remove the package first "
+        "(apt-get remove ${ssp_owner}) or install into another prefix")
+    elseif(ssp_doubt)
+      message(FATAL_ERROR "Cannot install ${ssp_planned}: ${ssp_doubt}, so it may be a "
+        "package's, which this install would write over. Nothing was copied")
+    endif()
+  endforeach()
+endif()
+
 ssp_record_folder(ssp_home "${ssp_destdir}" "${ssp_prefix}" "${ssp_data_folder}")
 set(ssp_record "${ssp_home}/install-record.cmake")
 

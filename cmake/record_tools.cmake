@@ -160,3 +160,39 @@ function(ssp_add_place build_folder record)
   ssp_places_file(path "${build_folder}")
   ssp_write_readable("${path}" "${text}")
 endfunction()
+
+# Asks dpkg-query (`dpkg_query`, where there is one) which package owns `file`, for the path as
+# written and for its real path (the same file is /bin/x and /usr/bin/x where /usr is merged, and
+# dpkg knows it by one of them). Sets `owner` to the package it names, or to "" where it says of
+# both that no package owns them (its status 1); and `doubt` to what it answered where it could
+# not say (any other status), or to "". An answer it is not sure of is never taken for "none".
+function(ssp_package_owning owner doubt dpkg_query file)
+  set(found "")
+  set(unsure "")
+  if(dpkg_query)
+    get_filename_component(folder "${file}" DIRECTORY)
+    get_filename_component(name "${file}" NAME)
+    file(REAL_PATH "${folder}" real_folder)
+    set(paths "${file}")
+    if(NOT "${real_folder}/${name}" STREQUAL "${file}")
+      list(APPEND paths "${real_folder}/${name}")
+    endif()
+    foreach(path IN LISTS paths)
+      execute_process(COMMAND "${dpkg_query}" -S "${path}" RESULT_VARIABLE status
+        OUTPUT_VARIABLE answer ERROR_VARIABLE complaint OUTPUT_STRIP_TRAILING_WHITESPACE
+        ERROR_STRIP_TRAILING_WHITESPACE)
+      if(status STREQUAL "0")
+        string(REGEX REPLACE ":.*" "" found "${answer}")
+        break()
+      elseif(NOT status STREQUAL "1")
+        string(REGEX REPLACE "\n.*" "" complaint "${complaint}")
+        set(unsure "dpkg-query -S ${path} gave status ${status}: ${complaint}")
+      endif()
+    endforeach()
+  endif()
+  set(${owner} "${found}" PARENT_SCOPE)
+  if(found)
+    set(unsure "")
+  endif()
+  set(${doubt} "${unsure}" PARENT_SCOPE)
+endfunction()

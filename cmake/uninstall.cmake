@@ -64,11 +64,13 @@ endfunction()
 
 # Sets `reason` to why `file` must be left, or to "" where it is still the one the install wrote:
 # reached through the folder it was written through (`real_folder`; none swapped for a link
-# since), unchanged (`hash`, or "pending" for a file an install that stopped wrote where nothing
-# was), and not taken over by the system's package manager (`dpkg_query`, where there is one).
-# With `has_hashes` false (a record of an older install) the file is taken as written.
-function(ssp_reason_to_leave reason file hash real_folder has_hashes dpkg_query)
+# since), unchanged (`hash`, or "pending" for a file an install that stopped wrote), and owned by
+# no package, as far as dpkg-query (`dpkg_query`, where there is one) is sure. Sets `unsure` to
+# TRUE where dpkg-query could not say: such a file is left, and the uninstall fails for it. With
+# `has_hashes` false (a record of an older install) the file is taken as written.
+function(ssp_reason_to_leave reason unsure file hash real_folder has_hashes dpkg_query)
   set(left "")
+  set(${unsure} FALSE PARENT_SCOPE)
   get_filename_component(folder "${file}" DIRECTORY)
   file(REAL_PATH "${folder}" real_folder_now)
   if(has_hashes AND NOT real_folder_now STREQUAL real_folder)
@@ -81,12 +83,13 @@ function(ssp_reason_to_leave reason file hash real_folder has_hashes dpkg_query)
       set(left "it has changed since the install")
     endif()
   endif()
-  if(dpkg_query AND left STREQUAL "")
-    execute_process(COMMAND "${dpkg_query}" -S "${file}" RESULT_VARIABLE unowned
-      OUTPUT_VARIABLE owner ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-    if(unowned EQUAL 0)
-      string(REGEX REPLACE ":.*" "" owner "${owner}")
+  if(left STREQUAL "")
+    ssp_package_owning(owner doubt "${dpkg_query}" "${file}")
+    if(owner)
       set(left "the package ${owner} now owns it")
+    elseif(doubt)
+      set(left "${doubt}, so it may be a package's")
+      set(${unsure} TRUE PARENT_SCOPE)
     endif()
   endif()
   set(${reason} "${left}" PARENT_SCOPE)
@@ -174,9 +177,16 @@ foreach(file IN LISTS ssp_recorded_files)
   if(NOT EXISTS "${file}" AND NOT IS_SYMLINK "${file}")
     continue()
   endif()
-  ssp_reason_to_leave(reason "${file}" "${hash}" "${real_folder}" ${has_hashes} "${dpkg_query}")
+  ssp_reason_to_leave(reason unsure "${file}" "${hash}" "${real_folder}" ${has_hashes}
+    "${dpkg_query}")
   if(reason)
     message(STATUS "Left ${file}: ${reason}")
+    if(unsure)
+      list(APPEND failures "${file}: ${reason}")
+      list(APPEND failed_files "${file}")
+      list(APPEND failed_hashes "${hash}")
+      list(APPEND failed_real_folders "${real_folder}")
+    endif()
     continue()
   endif()
   ssp_remove_file(why "${file}")

@@ -321,6 +321,57 @@ left_on_purpose() {
   report "files no longer the install's are left" "$outcome"
 }
 
+# dpkg-query is believed only when it is sure: a stand-in that fails (status 2, as on a damaged
+# status file) leaves every file, each with a line, and the uninstall fails and keeps the record;
+# once it answers again, the same uninstall removes them. A stand-in that knows the program only
+# by its real path (the prefix reached through a link, as /bin is through /usr/bin) keeps it. An
+# install that would write over a file a package owns is refused before anything is copied.
+dpkg_unsure() {
+  local place="$work/dpkg-$mask" log="$logs/dpkg-$mask" outcome=ok
+  local real="$place/real" prefix="$place/link/usr" fake="$place/fake-dpkg"
+  mkdir -p "$real" "$fake"
+  ln -s real "$place/link"
+  printf '#!/bin/sh
+echo "dpkg-query: error: parsing file status" >&2
+exit 2
+' > "$fake/dpkg-query"
+  chmod 755 "$fake/dpkg-query"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    outcome="install failed: $(last_lines "$log")"
+  elif PATH="$fake:$PATH" uninstall_from_build "$place" "$log" "" "$prefix"; then
+    outcome="an unsure dpkg-query, and the uninstall said it finished"
+  elif [[ ! -f $prefix/bin/selection-sort-practice || ! -e $prefix/$home/install-record.cmake ]] ||
+    ! said "$log" "gave status 2"; then
+    outcome="an unsure dpkg-query: $(last_lines "$log")"
+  else
+    printf '#!/bin/sh
+[ "$2" = "%s" ] && { echo "fake-package: $2"; exit 0; }
+exit 1
+' \
+      "$real/usr/bin/selection-sort-practice" > "$fake/dpkg-query"
+    if ! PATH="$fake:$PATH" uninstall_from_build "$place" "$log" "" "$prefix"; then
+      outcome="uninstall failed: $(last_lines "$log")"
+    elif [[ ! -f $prefix/bin/selection-sort-practice ]] ||
+      ! said "$log" "the package fake-package now owns it"; then
+      outcome="a file known by its real path: $(last_lines "$log")"
+    elif [[ -f $prefix/share/man/man1/selection-sort-practice.1.gz ]]; then
+      outcome="the files no package owns were left"
+    else
+      # The program a package owns stays; installing over it is refused.
+      local stays
+      stays=$(listing "$place")
+      if PATH="$fake:$PATH" install_into "$place" "$log" "" "$prefix"; then
+        outcome="installed over a package's file"
+      elif ! said "$log" "the package fake-package owns it"; then
+        outcome="no message: $(last_lines "$log")"
+      elif [[ $(listing "$place") != "$stays" ]]; then
+        outcome="refused, but changed: $(differences "$stays" "$(listing "$place")")"
+      fi
+    fi
+  fi
+  report "dpkg-query believed only when it is sure" "$outcome"
+}
+
 # An uninstall that may not remove a file fails, names it and why, and keeps the record, so that
 # the same uninstall run again once it may finishes the work: a folder of the install made
 # read-only (which root may write all the same: skipped there).
@@ -665,6 +716,15 @@ for mask in 022 077; do
   refused "a '[' in the prefix" "" "%/x[y" "a '[' in the prefix"
   refused "a ']' in DESTDIR" "x]y" /usr/local "a ']' in DESTDIR"
   setup=a_link refused "a '..' after a link" "" "%/lnk/../p" "comes after a link"
+  # What CMake's macros and the record's text would read as a variable or an escape is refused;
+  # every other character a path may hold is installed and wholly removed.
+  refused "a '\$' in the prefix" "" '%/brace${x}' "a '\$' in the prefix"
+  refused "a '{' in DESTDIR" 'x{y' /usr/local "a '{' in DESTDIR"
+  refused "a '}' in the prefix" "" '%/c}d' "a '}' in the prefix"
+  refused "a backslash in the prefix" "" '%/back\slash' "a '\\' in the prefix"
+  route "quotes and a '#' in the prefix" "" "%/it's \"#1\"" "it's \"#1\""
+  route "a tab and a newline in the prefix" "" $'%/tab\there\nnew' $'tab\there\nnew'
+  route "a byte that is not UTF-8 in the prefix" "" $'%/byte\xffhigh' $'byte\xffhigh'
   # A file where the install's own folder must be made, in a locale whose quotes are not ASCII:
   # the reason must still be given alone.
   setup=a_file_in_the_way LC_ALL=C.UTF-8 refused "its own folder cannot be made" "" "%/q" \
@@ -673,6 +733,7 @@ for mask in 022 077; do
   package_staging
   beside
   left_on_purpose
+  dpkg_unsure
   no_right
   half_way "stopped before copying, undone" share/doc/selection-sort-practice file
   half_way "stopped after the program, undone" share/doc/selection-sort-practice read-only

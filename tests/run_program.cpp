@@ -9,7 +9,6 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -452,8 +451,8 @@ void onTakeTheForeground(int) {
       _exit(1);
     }
     if (WIFEXITED(report.waitStatus) || WIFSIGNALED(report.waitStatus)) {
-      // What the job left running (a reader of its output still writing it, say) ends before the
-      // shell does: the session leader's end would hang the terminal up under it.
+      // The reader of a piped output, still writing it, ends before the shell does: the session
+      // leader's end would hang the terminal up under it.
       while (wait(nullptr) > 0 || errno == EINTR) {
       }
       _exit(0);
@@ -461,9 +460,10 @@ void onTakeTheForeground(int) {
   }
 }
 
-// In the job, before it starts the program: a pipe for its standard output, read by a process
-// of the job's own that keeps everything until the program closes it and then writes it all to
-// `terminal`, as `| tail` does. Returns the pipe's end the program writes to.
+// In the shell, before it starts the job: a pipe for the job's standard output, read by another
+// child of the shell that keeps everything until the program closes it and then writes it all to
+// `terminal`, as `| tail` does. Returns the pipe's end the program writes to; the shell waits for
+// the reader before it ends, since the session leader's end would hang the terminal up.
 int pipeToTheTerminal(int terminal) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) {
@@ -561,22 +561,19 @@ int errorSideFor(const JobSetup& setup) {
   return errorSide;
 }
 
-// In the job: what its standard output is, as the options say.
-int outputSideFor(const JobSetup& setup) {
-  const TerminalOptions& options = setup.options;
-  if (options.outputThroughAPipe) {
-    if (!options.controlling) {
-      setupFailed();  // its reader must be in the job's own group
-    }
-    return pipeToTheTerminal(setup.program);
+// In the job: what its standard output is, as the options say (`piped`: the pipe's end, where
+// the output goes through one).
+int outputSideFor(const JobSetup& setup, int piped) {
+  if (piped >= 0) {
+    return piped;
   }
-  return options.outputOnTerminal ? setup.program : setup.output;
+  return setup.options.outputOnTerminal ? setup.program : setup.output;
 }
 
 // The job: in a process group of its own (or a session, or the test's), it waits until the shell
 // has given it the foreground (or not), then sets up its streams, signals and limits and becomes
 // the program.
-[[noreturn]] void startJob(const JobSetup& setup) {
+[[noreturn]] void startJob(const JobSetup& setup, int piped) {
   const TerminalOptions& options = setup.options;
   char started = 0;
   if ((options.controlling && setpgid(0, 0) != 0) ||
@@ -585,7 +582,7 @@ int outputSideFor(const JobSetup& setup) {
     setupFailed();
   }
   const int errorSide = errorSideFor(setup);
-  redirect(setup.input, outputSideFor(setup), errorSide);
+  redirect(setup.input, outputSideFor(setup, piped), errorSide);
   for (const int number : options.ignored) {
     ::signal(number, SIG_IGN);
   }
@@ -598,19 +595,22 @@ int outputSideFor(const JobSetup& setup) {
 
 // The shell: with `controlling`, the leader of a session whose controlling terminal this is. It
 // starts the job, gives it the foreground unless it is to run in the background, and reports on
-// it until it has ended. What the job leaves behind when it ends is the shell's to wait for.
+// it until it has ended.
 [[noreturn]] void runShell(const JobSetup& setup) {
   const TerminalOptions& options = setup.options;
-  if ((options.controlling && (setsid() < 0 || ioctl(setup.program, TIOCSCTTY, 0) != 0)) ||
-      prctl(PR_SET_CHILD_SUBREAPER, 1) != 0) {
+  if (options.controlling && (setsid() < 0 || ioctl(setup.program, TIOCSCTTY, 0) != 0)) {
     setupFailed();
   }
+  const int piped = options.outputThroughAPipe ? pipeToTheTerminal(setup.program) : -1;
   const pid_t job = fork();
   if (job < 0) {
     setupFailed();
   }
   if (job == 0) {
-    startJob(setup);
+    startJob(setup, piped);
+  }
+  if (piped >= 0) {
+    close(piped);  // the job holds it now: the reader sees the end when the program ends
   }
   if (options.controlling) {
     setpgid(job, job);
@@ -663,22 +663,20 @@ TerminalRun::TerminalRun(const std::string& path, const std::string& input,
   JobReport started;
   check(read(reports_, &started, sizeof started) == sizeof started, "start the job");
   program_ = started.program;
-  ownGroup_ = options.controlling;
 }
 
 TerminalRun::~TerminalRun() {
   if (!ended_) {
     kill(program_, SIGKILL);
   }
-  if (ownGroup_) {
-    kill(-program_, SIGKILL);  // whatever else of the job is left, as a reader of its output
-  }
-  waitpid(shell_, nullptr, 0);
+  // Closed first: a reader of piped output that the test no longer reads then fails its writes
+  // and ends, and so does the shell that waits for it.
   for (const int fd : {terminal_, otherTerminal_, input_, output_, reports_}) {
     if (fd >= 0) {
       close(fd);
     }
   }
+  waitpid(shell_, nullptr, 0);
 }
 
 TerminalRun::Read TerminalRun::readFor(std::chrono::milliseconds wait) {

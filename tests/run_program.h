@@ -87,9 +87,8 @@ struct TerminalOptions {
   // Standard output on the terminal too, as when nothing redirects it; received() then holds it
   // with standard error, as the screen shows them.
   bool outputOnTerminal = false;
-  // With `controlling`: standard output a pipe, read to its end by another process of the job,
-  // which then writes it all to the terminal, as `| tail` does; received() then holds it with
-  // standard error.
+  // Standard output a pipe, read to its end by another process, which then writes it all to the
+  // terminal, as `| tail` does; received() then holds it with standard error.
   bool outputThroughAPipe = false;
 };
 
@@ -166,7 +165,6 @@ class TerminalRun {
   int input_ = -1;
   int output_ = -1;
   bool ended_ = false;
-  bool ownGroup_ = false;  // the job is a process group of its own
   bool terminalClosed_ = false;
   ProgramRun run_;
   std::string otherReceived_;
