@@ -20,6 +20,7 @@ fi
 build=$(cd "$1" && pwd)
 second=${2:+$(realpath -m -- "$2")}
 bracketed=${second:+$second/ssp[1]/build}  # a build folder whose path has a '['
+embedded=${second:+$second/embedded}  # a parent project that takes this one in
 limit=60
 
 # build_another FOLDER LOG: configures (once) and builds the program in FOLDER from this build
@@ -37,10 +38,34 @@ build_another() {
     -DSSP_BUILD_BENCHMARKS=OFF; } > "$2" 2>&1 && timeout 600 cmake --build "$1" >> "$2" 2>&1
 }
 
+# build_embedded FOLDER LOG: a parent project in FOLDER/parent that takes this one in with
+# add_subdirectory, with SSP_INSTALL on, and installs a program and a document of its own (its
+# documents' folder GNUInstallDirs' own); configured (once) and built in FOLDER/build.
+build_embedded() {
+  local source generator compiler toolchain
+  cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+  source=$(cached CMAKE_HOME_DIRECTORY)
+  generator=$(cached CMAKE_GENERATOR)
+  compiler=$(cached CMAKE_CXX_COMPILER)
+  toolchain=$(cached CMAKE_TOOLCHAIN_FILE)
+  mkdir -p "$1/parent"
+  printf '#!/bin/sh\necho parent\n' > "$1/parent/parent_tool"
+  echo "the parent's own" > "$1/parent/README.parent"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.25)' 'project(parent LANGUAGES CXX)' \
+    'include(GNUInstallDirs)' "add_subdirectory([==[$source]==] ssp)" \
+    'install(PROGRAMS parent_tool DESTINATION ${CMAKE_INSTALL_BINDIR})' \
+    'install(FILES README.parent DESTINATION ${CMAKE_INSTALL_DOCDIR})' > "$1/parent/CMakeLists.txt"
+  { [[ -f $1/build/cmake_install.cmake ]] || timeout 300 cmake -S "$1/parent" -B "$1/build" \
+    -G "$generator" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+    ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DSSP_INSTALL=ON; } > "$2" 2>&1 &&
+    timeout 600 cmake --build "$1/build" >> "$2" 2>&1
+}
+
 # With --build-only, the other build folders are made and nothing else: the test command makes
 # them while it builds, so that no compiler runs beside the timed tests.
 if $build_only; then
-  if ! build_another "$second" "$second.log" || ! build_another "$bracketed" "$second.log"; then
+  if ! build_another "$second" "$second.log" || ! build_another "$bracketed" "$second.log" ||
+    ! build_embedded "$embedded" "$second.log"; then
     tail -n 20 "$second.log"
     exit 1
   fi
@@ -517,6 +542,36 @@ two_build_folders() {
   report "two build folders, one prefix" "$outcome"
 }
 
+# Taken into a parent project with SSP_INSTALL on, one install run writes the parent's files and
+# this project's: the record lists only this project's, whose documents go to a folder of its own
+# name, and its uninstall leaves the parent's files where they are.
+embedded_install() {
+  local place="$work/embedded-$mask" log="$logs/embedded-$mask" outcome=ok
+  local prefix="$place/p"
+  if [[ -z $embedded ]]; then
+    report "taken into a parent project" "ok: skipped, no second build folder named"
+    return
+  fi
+  if ! build_embedded "$embedded" "$log"; then
+    report "taken into a parent project" "the parent's build failed: $(last_lines "$log")"
+    return
+  fi
+  mkdir -p "$place"
+  if ! from=$embedded/build install_into "$place" "$log" "" "$prefix"; then
+    outcome="install failed: $(last_lines "$log")"
+  elif ! why=$(installed "$prefix"); then
+    outcome="install: $why"
+  elif [[ ! -f $prefix/share/doc/parent/README.parent || -e $prefix/share/doc/parent/copyright ]]; then
+    outcome="the documents' folders: $(find "$prefix/share/doc" | tr '\n' ' ')"
+  elif ! (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
+    outcome="uninstall failed: $(last_lines "$log")"
+  elif [[ $(cd "$prefix" && find . -type f | sort | tr '\n' ' ') != \
+    "./bin/parent_tool ./share/doc/parent/README.parent " ]]; then
+    outcome="after the uninstall: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
+  fi
+  report "taken into a parent project" "$outcome"
+}
+
 # A build folder whose path has a '[' (CMake's globs would read it as a pattern): its install is
 # refused before anything is copied.
 bracketed_build_folder() {
@@ -740,6 +795,7 @@ for mask in 022 077; do
   half_way "a full file system, undone" bin full
   without_build_folder
   two_build_folders
+  embedded_install
   bracketed_build_folder
   distrusted
   sudo_forgotten
