@@ -184,18 +184,26 @@ if(NOT ssp_keeps_record)
 endif()
 
 # The record as it stands before anything is copied: the folders made, and every file this
-# install is about to write where nothing is yet, its hash "pending". So an install that stops
-# half way (a full disk, a folder it may not write) can be undone by the uninstall, which is
-# put beside the record next; the last step replaces this with the record of what was written.
+# install is about to write, its hash "pending", where nothing is yet or where an earlier install
+# recorded it (a re-install, perhaps from another build, writes other bytes there). So an install
+# that stops half way (a full disk, a folder it may not write) can be undone by the uninstall,
+# which is put beside the record next, whichever of its files it had written; the last step
+# replaces this with the record of what was written. A file of someone else's in the way is
+# recorded only once this install has written over it.
 set(ssp_folders_so_far ${ssp_folders} ${ssp_folders_made})
 list(REMOVE_DUPLICATES ssp_folders_so_far)
+list(LENGTH ssp_files ssp_file_count)
+list(LENGTH ssp_hashes ssp_hash_count)
 foreach(ssp_planned IN LISTS ssp_install_planned)
   if(NOT IS_ABSOLUTE "${ssp_planned}")
     set(ssp_planned "${ssp_base}/${ssp_planned}")
   endif()
   set(ssp_planned "${ssp_destdir}${ssp_planned}")
   list(FIND ssp_files "${ssp_planned}" ssp_at)
-  if(ssp_at LESS 0 AND NOT EXISTS "${ssp_planned}" AND NOT IS_SYMLINK "${ssp_planned}")
+  if(ssp_at GREATER_EQUAL 0 AND ssp_file_count EQUAL ssp_hash_count)
+    list(REMOVE_AT ssp_hashes ${ssp_at})
+    list(INSERT ssp_hashes ${ssp_at} pending)
+  elseif(ssp_at LESS 0 AND NOT EXISTS "${ssp_planned}" AND NOT IS_SYMLINK "${ssp_planned}")
     get_filename_component(ssp_folder "${ssp_planned}" DIRECTORY)
     file(REAL_PATH "${ssp_folder}" ssp_real_folder)
     list(APPEND ssp_files "${ssp_planned}")

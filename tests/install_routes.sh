@@ -40,7 +40,8 @@ build_another() {
 
 # build_embedded FOLDER LOG: a parent project in FOLDER/parent that takes this one in with
 # add_subdirectory, with SSP_INSTALL on, and installs a program and a document of its own (its
-# documents' folder GNUInstallDirs' own); configured (once) and built in FOLDER/build.
+# documents' folder GNUInstallDirs' own); configured (once) and built in FOLDER/build, as
+# MinSizeRel, so that its program is not byte for byte the build folder's (for a re-install).
 build_embedded() {
   local source generator compiler toolchain
   cached() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
@@ -56,7 +57,7 @@ build_embedded() {
     'install(PROGRAMS parent_tool DESTINATION ${CMAKE_INSTALL_BINDIR})' \
     'install(FILES README.parent DESTINATION ${CMAKE_INSTALL_DOCDIR})' > "$1/parent/CMakeLists.txt"
   { [[ -f $1/build/cmake_install.cmake ]] || timeout 300 cmake -S "$1/parent" -B "$1/build" \
-    -G "$generator" -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER="$compiler" \
+    -G "$generator" -DCMAKE_BUILD_TYPE=MinSizeRel -DCMAKE_CXX_COMPILER="$compiler" \
     ${toolchain:+-DCMAKE_TOOLCHAIN_FILE="$toolchain"} -DSSP_INSTALL=ON; } > "$2" 2>&1 &&
     timeout 600 cmake --build "$1/build" >> "$2" 2>&1
 }
@@ -572,6 +573,47 @@ embedded_install() {
   report "taken into a parent project" "$outcome"
 }
 
+# A re-install from another build (other bytes) that stops half way, after writing its program,
+# leaves a record from which the uninstall removes every file, the new program included: each
+# file it was about to write was marked pending before it was copied. The stop: the documents
+# the first install wrote taken away and their folder made read-only, so that the re-install
+# cannot write them anew (root may all the same: skipped there).
+reinstall_half_way() {
+  local place="$work/reinstall-$mask" log="$logs/reinstall-$mask" outcome=ok
+  local prefix="$place/p" file
+  if [[ -z $embedded ]]; then
+    report "a re-install stopped half way, undone" "ok: skipped, no second build folder named"
+    return
+  fi
+  if ((EUID == 0)); then
+    report "a re-install stopped half way, undone" "ok: skipped, root may write a read-only folder"
+    return
+  fi
+  if ! build_embedded "$embedded" "$log"; then
+    report "a re-install stopped half way, undone" "the other build failed: $(last_lines "$log")"
+    return
+  fi
+  mkdir -p "$place"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    outcome="install failed: $(last_lines "$log")"
+  elif ! rm "$prefix/share/doc/selection-sort-practice/"* ||
+    ! chmod 555 "$prefix/share/doc/selection-sort-practice" ||
+    from=$embedded/build install_into "$place" "$log" "" "$prefix"; then
+    outcome="the re-install went through"
+  elif cmp -s "$prefix/bin/selection-sort-practice" "$build/selection-sort-practice"; then
+    outcome="the re-install stopped before its program"
+  elif ! (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
+    outcome="uninstall failed: $(last_lines "$log")"
+  else
+    for file in "${files[@]}" "$home/install-record.cmake"; do
+      [[ -e $prefix/$file ]] && outcome="left $file: $(last_lines "$log")"
+    done
+  fi
+  chmod -R u+w "$prefix" 2> /dev/null
+  rm -rf "$prefix"  # with the parent's files, which are no install's of this project
+  report "a re-install stopped half way, undone" "$outcome"
+}
+
 # A build folder whose path has a '[' (CMake's globs would read it as a pattern): its install is
 # refused before anything is copied.
 bracketed_build_folder() {
@@ -796,6 +838,7 @@ for mask in 022 077; do
   without_build_folder
   two_build_folders
   embedded_install
+  reinstall_half_way
   bracketed_build_folder
   distrusted
   sudo_forgotten
