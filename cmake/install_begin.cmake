@@ -84,6 +84,24 @@ endif()
 ssp_record_folder(ssp_home "${ssp_destdir}" "${ssp_prefix}" "${ssp_data_folder}")
 set(ssp_record "${ssp_home}/install-record.cmake")
 
+# Every folder on the way to where this install writes is root's or this user's, and no one
+# else's to write (record_tools.cmake), or nothing is made or copied.
+if(ssp_keeps_record)
+  set(ssp_destinations "${ssp_home}")
+  foreach(ssp_folder IN LISTS ssp_install_folders)
+    if(NOT IS_ABSOLUTE "${ssp_folder}")
+      set(ssp_folder "${ssp_base}/${ssp_folder}")
+    endif()
+    list(APPEND ssp_destinations "${ssp_destdir}${ssp_folder}")
+  endforeach()
+  ssp_check_folders_on_the_way(ssp_distrust ${ssp_destinations})
+  if(ssp_distrust)
+    message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, so another user "
+      "could change where this install's files land. Nothing was made or copied. Make it "
+      "writable by its owner alone (chmod go-w), or install elsewhere")
+  endif()
+endif()
+
 # ssp_make_folders(FOLDER...): makes each folder missing on the way to each FOLDER (absolute,
 # with DESTDIR), top down from the nearest one that is there, each 0755; appends what it made to
 # ssp_folders_made, and sets ssp_not_made to "FOLDER: why" at the first it cannot make.

@@ -147,9 +147,24 @@ set(old_record FALSE)
 if(ssp_record MATCHES "/install-record-[0-9a-f]+\\.cmake$")
   set(old_record TRUE)
 endif()
+# Every folder on the way to the record, and then to each file it names, is root's or this
+# user's and no one else's to write (record_tools.cmake): else another user could swap what the
+# uninstall reads or removes between its checks and its acts. Nothing is read or removed before.
+function(ssp_refuse_folders_others_may_change what)
+  ssp_check_folders_on_the_way(distrust ${ARGN})
+  if(distrust)
+    message(FATAL_ERROR "Nothing was removed: ${distrust}, so another user could change ${what} "
+      "while the uninstall runs. Make it writable by its owner alone (chmod go-w) and run the "
+      "uninstall again")
+  endif()
+endfunction()
+
+ssp_refuse_folders_others_may_change("the record" "${ssp_record}")
 ssp_refuse_an_untrusted_record("${home}" "${ssp_record}" ${old_record})
 ssp_read_record("${ssp_record}")
 ssp_refuse_a_record_from_elsewhere("${home}" "${ssp_record}" ${old_record})
+ssp_refuse_folders_others_may_change("what it removes" ${ssp_recorded_files}
+  ${ssp_recorded_folders})
 
 set(has_hashes FALSE)
 list(LENGTH ssp_recorded_files file_count)

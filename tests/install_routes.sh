@@ -232,6 +232,8 @@ refused() {
 }
 
 a_link() { mkdir -p elsewhere/deep && ln -s elsewhere/deep lnk; }
+a_group_writable_folder() { mkdir gw && chmod 775 gw; }
+a_world_writable_folder() { mkdir ww && chmod 777 ww; }
 a_file_in_the_way() { mkdir q && echo "in the way" > q/share; }
 
 # A staged install beside a real one into the same prefix: the staged uninstall removes the staged
@@ -396,6 +398,55 @@ exit 1
     fi
   fi
   report "dpkg-query believed only when it is sure" "$outcome"
+}
+
+# A folder on the way that others may write, made so after the install: the uninstall removes
+# nothing and says which and why; once it is the owner's alone again, the uninstall removes all.
+loosened_after_install() {
+  local place="$work/loosened-$mask" log="$logs/loosened-$mask" outcome=ok
+  local prefix="$place/p" before
+  mkdir -p "$place"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    report "a folder on the way loosened since: nothing removed" "install failed: $(last_lines "$log")"
+    return
+  fi
+  chmod g+w "$prefix/share"
+  before=$(listing "$place")
+  if uninstall_from_build "$place" "$log" "" "$prefix"; then
+    outcome="the uninstall went through a folder its group may write"
+  elif ! said "$log" "Nothing was removed: $prefix/share may be written by its group"; then
+    outcome="no reason given: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="it removed something"
+  fi
+  chmod g-w "$prefix/share"
+  if ! uninstall_from_build "$place" "$log" "" "$prefix" || [[ -e $prefix ]]; then
+    outcome="then the uninstall: $(last_lines "$log")"
+  fi
+  report "a folder on the way loosened since: nothing removed" "$outcome"
+}
+
+# As root, a stage under a folder another user owns, where that user has planted a link to a
+# folder of root's where the install's documents would go: refused before anything is made, and
+# root's folder untouched.
+stage_of_another_user() {
+  needs_nobody "a root install into another user's folder: refused" || return
+  local place="$work/stage-of-another-$mask" log="$logs/stage-of-another-$mask" outcome=ok
+  local shared="$place/shared" roots="$place/roots"
+  mkdir -p "$shared" "$roots" && chmod 755 "$place" && chown nobody "$shared"
+  echo "root's own" > "$roots/copyright"
+  "${nobody[@]}" sh -c "mkdir -p '$shared/stage/usr/local/share/doc' &&
+    ln -s '$roots' '$shared/stage/usr/local/share/doc/selection-sort-practice'"
+  local before
+  before=$(listing "$place")
+  if install_into "$place" "$log" "$shared/stage" /usr/local; then
+    outcome="installed"
+  elif ! said "$log" "$shared belongs to nobody"; then
+    outcome="no reason given: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="refused, but changed: $(differences "$before" "$(listing "$place")")"
+  fi
+  report "a root install into another user's folder: refused" "$outcome"
 }
 
 # An uninstall that may not remove a file fails, names it and why, and keeps the record, so that
@@ -653,7 +704,7 @@ distrusted() {
     before=$(listing "$place")
     if (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
       outcome="it removed what such a record says"
-    elif ! said "$log" "may be written by others (mode 775), so another user could have changed"; then
+    elif ! said "$log" "Nothing was removed: $prefix/$home may be written by its group"; then
       outcome="no reason given: $(last_lines "$log")"
     elif [[ $(listing "$place") != "$before" ]]; then
       outcome="it removed something"
@@ -698,7 +749,7 @@ distrusted() {
   if uninstall_from_build "$place" "$log" "" "$prefix" || ! said "$log" "Nothing to uninstall"; then
     outcome="the build folder's uninstall: $(last_lines "$log")"
   elif (cd / && timeout "$limit" cmake -P "$prefix/share.old/selection-sort-practice/uninstall.cmake") \
-    > "$log" 2>&1 || ! said "$log" "not here"; then
+    > "$log" 2>&1 || ! said "$log" "belongs to nobody"; then
     outcome="the moved uninstall: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
     outcome="it removed something"
@@ -706,7 +757,9 @@ distrusted() {
   report "its folders moved aside, a link in their place: refused" "$outcome"
   rm -rf "${prefix:?}/share" && mv "$prefix/share.old" "$prefix/share"
 
-  # Root's own folder swapped for a link to the folder of another install of root's.
+  # Root's own folder swapped for a link to the folder of another install of root's, in a
+  # prefix root's alone again.
+  chown root "$prefix"
   outcome=ok
   local other="$place/other"
   install_into "$place" "$log" "" "$other" || outcome="the other install failed"
@@ -813,6 +866,11 @@ for mask in 022 077; do
   refused "a '[' in the prefix" "" "%/x[y" "a '[' in the prefix"
   refused "a ']' in DESTDIR" "x]y" /usr/local "a ']' in DESTDIR"
   setup=a_link refused "a '..' after a link" "" "%/lnk/../p" "comes after a link"
+  # A folder on the way that another user could write: what lies below it could be swapped.
+  setup=a_group_writable_folder refused "a folder its group may write on the way" "" "%/gw/p" \
+    "%/gw may be written by its group"
+  setup=a_world_writable_folder refused "a folder anyone may write on the way" "" "%/ww/p" \
+    "%/ww may be written by every user"
   # What CMake's macros and the record's text would read as a variable or an escape is refused;
   # every other character a path may hold is installed and wholly removed.
   refused "a '\$' in the prefix" "" '%/brace${x}' "a '\$' in the prefix"
@@ -831,6 +889,8 @@ for mask in 022 077; do
   beside
   left_on_purpose
   dpkg_unsure
+  loosened_after_install
+  stage_of_another_user
   no_right
   half_way "stopped before copying, undone" share/doc/selection-sort-practice file
   half_way "stopped after the program, undone" share/doc/selection-sort-practice read-only
