@@ -61,8 +61,11 @@ template <typename Vector>
 }
 
 // The whole vectors [at, at + 4 * groups) folded into four maxima, four vectors at a time,
-// forwards or backwards. Written in assembly so that both compilers run the same loop: one
-// aligned load folded into a maximum per vector, nothing else but the pointer and the branch.
+// forwards or backwards. Written in assembly so that both compilers run the same loop: four plain
+// aligned loads, then four maxima of registers, nothing else but the pointer and the branch. Plain
+// loads rather than maxima that load: where the list has left the L2 cache, a maximum waiting for
+// its load holds a place in the scheduler, and the loads in flight are fewer (measured in
+// bench/NOTES.md).
 [[gnu::target("avx512f")]] inline void foldGroupsAvx512(const Ints16* at, int groups,
                                                         bool backwards, Ints16& m0, Ints16& m1,
                                                         Ints16& m2, Ints16& m3) {
@@ -70,30 +73,44 @@ template <typename Vector>
     return;
   }
   const Ints16* const end = at + 4 * groups;
+  Ints16 t0;
+  Ints16 t1;
+  Ints16 t2;
+  Ints16 t3;
   if (backwards) {
     const Ints16* next = end;
     asm("1:\n\t"
         "sub $256, %[next]\n\t"
-        "vpmaxsd 192(%[next]), %[m0], %[m0]\n\t"
-        "vpmaxsd 128(%[next]), %[m1], %[m1]\n\t"
-        "vpmaxsd 64(%[next]), %[m2], %[m2]\n\t"
-        "vpmaxsd (%[next]), %[m3], %[m3]\n\t"
+        "vmovdqa32 192(%[next]), %[t0]\n\t"
+        "vmovdqa32 128(%[next]), %[t1]\n\t"
+        "vmovdqa32 64(%[next]), %[t2]\n\t"
+        "vmovdqa32 (%[next]), %[t3]\n\t"
+        "vpmaxsd %[t0], %[m0], %[m0]\n\t"
+        "vpmaxsd %[t1], %[m1], %[m1]\n\t"
+        "vpmaxsd %[t2], %[m2], %[m2]\n\t"
+        "vpmaxsd %[t3], %[m3], %[m3]\n\t"
         "cmp %[at], %[next]\n\t"
         "ja 1b"
-        : [next] "+r"(next), [m0] "+v"(m0), [m1] "+v"(m1), [m2] "+v"(m2), [m3] "+v"(m3)
+        : [next] "+r"(next), [m0] "+v"(m0), [m1] "+v"(m1), [m2] "+v"(m2), [m3] "+v"(m3),
+          [t0] "=&v"(t0), [t1] "=&v"(t1), [t2] "=&v"(t2), [t3] "=&v"(t3)
         : [at] "r"(at)
         : "cc", "memory");
   } else {
     const Ints16* next = at;
     asm("1:\n\t"
-        "vpmaxsd (%[next]), %[m0], %[m0]\n\t"
-        "vpmaxsd 64(%[next]), %[m1], %[m1]\n\t"
-        "vpmaxsd 128(%[next]), %[m2], %[m2]\n\t"
-        "vpmaxsd 192(%[next]), %[m3], %[m3]\n\t"
+        "vmovdqa32 (%[next]), %[t0]\n\t"
+        "vmovdqa32 64(%[next]), %[t1]\n\t"
+        "vmovdqa32 128(%[next]), %[t2]\n\t"
+        "vmovdqa32 192(%[next]), %[t3]\n\t"
+        "vpmaxsd %[t0], %[m0], %[m0]\n\t"
+        "vpmaxsd %[t1], %[m1], %[m1]\n\t"
+        "vpmaxsd %[t2], %[m2], %[m2]\n\t"
+        "vpmaxsd %[t3], %[m3], %[m3]\n\t"
         "add $256, %[next]\n\t"
         "cmp %[end], %[next]\n\t"
         "jb 1b"
-        : [next] "+r"(next), [m0] "+v"(m0), [m1] "+v"(m1), [m2] "+v"(m2), [m3] "+v"(m3)
+        : [next] "+r"(next), [m0] "+v"(m0), [m1] "+v"(m1), [m2] "+v"(m2), [m3] "+v"(m3),
+          [t0] "=&v"(t0), [t1] "=&v"(t1), [t2] "=&v"(t2), [t3] "=&v"(t3)
         : [end] "r"(end)
         : "cc", "memory");
   }
