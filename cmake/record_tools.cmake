@@ -37,8 +37,51 @@ macro(ssp_read_record record)
     set(ssp_hashes ${ssp_recorded_hashes})
     set(ssp_real_folders ${ssp_recorded_real_folders})
     set(ssp_folders ${ssp_recorded_folders})
+    # A record kept where the install is has a hash and a real folder for every file and a real
+    # path for every folder: one whose lists do not match was cut short or garbled, and is never
+    # read as the hash-less record of an earlier version, which lived in the build folder.
+    if(ssp_recorded_home)
+      ssp_check_record_lists(ssp_garbled)
+      if(ssp_garbled)
+        message(FATAL_ERROR "The install record ${record} is cut short or garbled "
+          "(${ssp_garbled}), so it cannot say what the install wrote; nothing was changed. "
+          "Remove the install's files by hand, then the record")
+      endif()
+    endif()
   endif()
 endmacro()
+
+# Sets `out` to what does not match in the lists of the record just read, or to "".
+function(ssp_check_record_lists out)
+  list(LENGTH ssp_recorded_files files)
+  list(LENGTH ssp_recorded_hashes hashes)
+  list(LENGTH ssp_recorded_real_folders real_folders)
+  list(LENGTH ssp_recorded_folders folders)
+  list(LENGTH ssp_recorded_folder_real_paths folder_real_paths)
+  if(NOT files EQUAL hashes OR NOT files EQUAL real_folders)
+    set(${out} "${files} files, ${hashes} hashes, ${real_folders} folders of files" PARENT_SCOPE)
+  elseif(NOT folders EQUAL folder_real_paths)
+    set(${out} "${folders} folders, ${folder_real_paths} real paths of folders" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets `destdir_out` and `prefix_out` to the DESTDIR and prefix that the record at `record` names,
+# read from its text without running it, and `ok` to whether it names both: so that a record cut
+# short or garbled costs only itself where several are looked through.
+function(ssp_peek_record record ok destdir_out prefix_out)
+  set(${ok} FALSE PARENT_SCOPE)
+  file(READ "${record}" text)
+  if(text MATCHES "set\\(ssp_recorded_destdir \\[==\\[([^]]*)\\]==\\]\\)")
+    set(destdir "${CMAKE_MATCH_1}")
+    if(text MATCHES "set\\(ssp_recorded_prefix \\[==\\[([^]]*)\\]==\\]\\)")
+      set(${destdir_out} "${destdir}" PARENT_SCOPE)
+      set(${prefix_out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+      set(${ok} TRUE PARENT_SCOPE)
+    endif()
+  endif()
+endfunction()
 
 # Writes the record at `path` from the lists named by the other arguments, readable by everyone
 # (it names files anyone may list).

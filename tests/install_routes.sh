@@ -594,6 +594,64 @@ two_build_folders() {
   report "two build folders, one prefix" "$outcome"
 }
 
+# The build folder's uninstall, moved with its steps beside it, runs from where it is; moved
+# alone, it names the uninstall beside the install.
+moved_build_uninstall() {
+  local place="$work/moved-$mask" log="$logs/moved-$mask" outcome=ok
+  local prefix="$place/p"
+  mkdir -p "$place/moved" "$place/alone"
+  cp "$build/uninstall.cmake" "$place/alone/"
+  cp -r "$build/uninstall.cmake" "$build/install_steps" "$place/moved/"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    outcome="install failed: $(last_lines "$log")"
+  elif (cd / && timeout "$limit" cmake -DPREFIX="$prefix" -P "$place/alone/uninstall.cmake") \
+    > "$log" 2>&1 || ! said "$log" "cmake -P PREFIX/share/selection-sort-practice/uninstall.cmake"; then
+    outcome="moved alone: $(last_lines "$log")"
+  elif [[ ! -f $prefix/bin/selection-sort-practice ]]; then
+    outcome="moved alone, it removed something"
+  elif ! (cd / && timeout "$limit" cmake -DPREFIX="$prefix" -P "$place/moved/uninstall.cmake") \
+    > "$log" 2>&1 || [[ -e $prefix ]]; then
+    outcome="moved with its steps: $(last_lines "$log")"
+  fi
+  report "a moved build folder's uninstall" "$outcome"
+}
+
+# A record cut short after its list of files is refused, never read as an earlier version's
+# record without hashes, and nothing is removed; among the installs the build folder's uninstall
+# looks through when not told the prefix, one whose record is garbled costs that one alone.
+garbled_records() {
+  local place="$work/garbled-$mask" log="$logs/garbled-$mask" outcome=ok
+  local first="$place/first" second="$place/second" before
+  mkdir -p "$place"
+  if ! install_into "$place" "$log" "" "$first" || ! install_into "$place" "$log" "" "$second"; then
+    report "a garbled record: refused, and costs itself alone" "install failed: $(last_lines "$log")"
+    return
+  fi
+  local record="$first/$home/install-record.cmake"
+  cp "$record" "$place/whole-record"
+  sed -i '/^set(ssp_recorded_hashes/,$d' "$record"
+  before=$(listing "$place")
+  if (cd / && timeout "$limit" cmake -P "$first/$home/uninstall.cmake") > "$log" 2>&1; then
+    outcome="a record cut short was read"
+  elif ! said "$log" "is cut short or garbled"; then
+    outcome="no reason given: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="it removed something"
+  else
+    head -n 1 "$place/whole-record" > "$record"  # not even the prefix is left
+    if ! (cd "$place" && timeout "$limit" cmake -P "$build/uninstall.cmake") > "$log" 2>&1 ||
+      [[ -e $second || ! -e $first ]]; then
+      outcome="the other install, not told the prefix: $(last_lines "$log")"
+    fi
+  fi
+  cp "$place/whole-record" "$record"
+  if ! (cd / && timeout "$limit" cmake -P "$first/$home/uninstall.cmake") > "$log" 2>&1 ||
+    [[ -e $first ]]; then
+    outcome="then the uninstall: $(last_lines "$log")"
+  fi
+  report "a garbled record: refused, and costs itself alone" "$outcome"
+}
+
 # Taken into a parent project with SSP_INSTALL on, one install run writes the parent's files and
 # this project's: the record lists only this project's, whose documents go to a folder of its own
 # name, and its uninstall leaves the parent's files where they are.
@@ -897,6 +955,8 @@ for mask in 022 077; do
   half_way "a full file system, undone" bin full
   without_build_folder
   two_build_folders
+  moved_build_uninstall
+  garbled_records
   embedded_install
   reinstall_half_way
   bracketed_build_folder
