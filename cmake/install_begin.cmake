@@ -123,6 +123,13 @@ macro(ssp_make_folders)
       # In the C locale, so that its message has the ASCII quotes stripped below.
       execute_process(COMMAND env LC_ALL=C mkdir -- "${ssp_path}" RESULT_VARIABLE ssp_failed
         ERROR_VARIABLE ssp_why ERROR_STRIP_TRAILING_WHITESPACE)
+      # Made meanwhile by another install into the same place (no other user may write the
+      # folder above it): recorded as this one's too, since whichever record is written last
+      # must name every folder the installs made.
+      if(NOT ssp_failed EQUAL 0 AND IS_DIRECTORY "${ssp_path}" AND NOT IS_SYMLINK "${ssp_path}")
+        list(APPEND ssp_folders_made "${ssp_path}")
+        continue()
+      endif()
       if(NOT ssp_failed EQUAL 0)
         string(REGEX REPLACE "^mkdir: cannot create directory '.*': " "" ssp_why "${ssp_why}")
         set(ssp_not_made "${ssp_path}: ${ssp_why}")
@@ -151,6 +158,9 @@ if(ssp_keeps_record)
     message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied, and the "
       "folders made for it were removed again")
   endif()
+  # One install or uninstall into a place at a time: the lock (cmake.lock in the install's own
+  # folder) is held until this install's process ends, and another waits for it.
+  ssp_lock_place("${ssp_home}" "install into ${ssp_prefix}")
   # A record there must be this user's own; one that another user could have written, or one
   # of an install by another user, is not taken over.
   foreach(ssp_path IN ITEMS "${ssp_home}" "${ssp_record}")

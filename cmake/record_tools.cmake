@@ -108,12 +108,15 @@ function(ssp_write_record path destdir prefix files hashes real_folders folders
 endfunction()
 
 # Writes `text` to `path`, 0644 whatever the umask (002 would let the group write it, and then it
-# would not be trusted): beside it first, then renamed over it, so that it is never half written.
+# would not be trusted): beside it first, under a name of this run's own (another install may be
+# writing the same record), then renamed over it, so that it is never half written.
 function(ssp_write_readable path text)
-  file(REMOVE "${path}.new")
-  file(WRITE "${path}.new" "${text}")
-  file(CHMOD "${path}.new" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  file(RENAME "${path}.new" "${path}")
+  string(TIMESTAMP now "%s%f" UTC)  # to the microsecond: string(RANDOM) is seeded by the second
+  string(RANDOM LENGTH 8 ALPHABET "0123456789abcdefghijklmnopqrstuvwxyz" RANDOM_SEED "${now}" own)
+  set(beside "${path}.new-${now}-${own}")
+  file(WRITE "${beside}" "${text}")
+  file(CHMOD "${beside}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(RENAME "${beside}" "${path}")
 endfunction()
 
 # The path at which an earlier version kept, in `build_folder`, the record of the install into
@@ -195,9 +198,13 @@ function(ssp_add_place build_folder record)
   if(NOT unwritable EQUAL 0 OR at GREATER_EQUAL 0)
     return()
   endif()
+  # Records that are gone (their install removed) are dropped, so that the list holds only the
+  # installs there are.
   set(text "set(ssp_places\n")
   foreach(entry IN LISTS places ITEMS "${record}")
-    string(APPEND text "  [==[${entry}]==]\n")
+    if(EXISTS "${entry}" OR entry STREQUAL record)
+      string(APPEND text "  [==[${entry}]==]\n")
+    endif()
   endforeach()
   string(APPEND text ")\n")
   ssp_places_file(path "${build_folder}")
@@ -331,4 +338,21 @@ function(ssp_check_folders_on_the_way distrust)
       return()
     endif()
   endforeach()
+endfunction()
+
+# Takes the lock of the install's folder `home` (its cmake.lock) for the rest of this process,
+# waiting a minute at most for another install or uninstall into the same place; stops, saying
+# so, where that one is still running then. `what` names what this run is, for the message.
+function(ssp_lock_place home what)
+  if(IS_SYMLINK "${home}/cmake.lock" OR
+      (EXISTS "${home}/cmake.lock" AND IS_DIRECTORY "${home}/cmake.lock"))
+    message(FATAL_ERROR "Cannot ${what}: ${home}/cmake.lock is not the lock file it should be; "
+      "nothing was changed")
+  endif()
+  file(LOCK "${home}" DIRECTORY GUARD PROCESS TIMEOUT 60 RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "Cannot ${what}: another install or uninstall there has held "
+      "${home}/cmake.lock for a minute (${failed}); nothing was changed. Try again once it ends")
+  endif()
+  file(CHMOD "${home}/cmake.lock" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()

@@ -118,11 +118,13 @@ endfunction()
 function(ssp_remove_folders)
   list(LENGTH ssp_recorded_folder_real_paths folder_paths_count)
   list(LENGTH ssp_recorded_folders folder_count)
-  set(index ${folder_count})
+  # Deepest first whatever order the record has them in (installs made at once merge theirs):
+  # sorted, a folder comes before those below it, so the reverse puts them first.
   set(folders ${ssp_recorded_folders})
+  list(SORT folders)
   list(REVERSE folders)
   foreach(folder IN LISTS folders)
-    math(EXPR index "${index} - 1")
+    list(FIND ssp_recorded_folders "${folder}" index)
     if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
       continue()
     endif()
@@ -161,6 +163,9 @@ endfunction()
 
 ssp_refuse_folders_others_may_change("the record" "${ssp_record}")
 ssp_refuse_an_untrusted_record("${home}" "${ssp_record}" ${old_record})
+if(NOT old_record)
+  ssp_lock_place("${home}" "uninstall from ${home}")
+endif()
 ssp_read_record("${ssp_record}")
 ssp_refuse_a_record_from_elsewhere("${home}" "${ssp_record}" ${old_record})
 ssp_refuse_folders_others_may_change("what it removes" ${ssp_recorded_files}
@@ -218,7 +223,8 @@ endforeach()
 if(NOT failures)
   file(REMOVE "${ssp_record}")
   if(ssp_recorded_home)
-    file(REMOVE "${home}/uninstall.cmake" "${home}/record_tools.cmake")
+    # The lock goes last: an install that waits for it finds no record, and starts anew.
+    file(REMOVE "${home}/uninstall.cmake" "${home}/record_tools.cmake" "${home}/cmake.lock")
   endif()
 endif()
 
@@ -228,7 +234,11 @@ if(NOT failures)
   return()
 endif()
 # The record keeps what is still there, so that the uninstall run again finishes the work; left
-# as it was where nothing could be removed.
+# as it was where nothing could be removed. What could not be removed is said first, so that a
+# rewrite that fails too (a full disk) still leaves it on the screen.
+foreach(failure IN LISTS failures)
+  message(STATUS "Could not remove ${failure}")
+endforeach()
 if(NOT failed_files STREQUAL ssp_recorded_files)
   ssp_write_record("${ssp_record}" "${ssp_recorded_destdir}" "${ssp_recorded_prefix}"
     failed_files failed_hashes failed_real_folders ssp_recorded_folders

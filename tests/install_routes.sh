@@ -581,7 +581,7 @@ two_build_folders() {
     ! from=$second install_into "$place" "$log" "" "$prefix"; then
     outcome="install failed: $(last_lines "$log")"
   elif [[ $(ls "$prefix/$home" | tr '\n' ' ') != \
-    "install-record.cmake record_tools.cmake uninstall.cmake " ]]; then
+    "cmake.lock install-record.cmake record_tools.cmake uninstall.cmake " ]]; then
     outcome="not one record: $(ls "$prefix/$home" | tr '\n' ' ')"
   elif ! uninstall_from_build "$place" "$log" "" "$prefix"; then
     outcome="the first one's uninstall failed: $(last_lines "$log")"
@@ -650,6 +650,50 @@ garbled_records() {
     outcome="then the uninstall: $(last_lines "$log")"
   fi
   report "a garbled record: refused, and costs itself alone" "$outcome"
+}
+
+# Two installs at once into one fresh prefix: the second waits for the first's lock, both end
+# well, and the uninstall removes everything either made. A few rounds, since the two race.
+two_at_once() {
+  local place="$work/at-once-$mask" log="$logs/at-once-$mask" outcome=ok round
+  local prefix="$place/p"
+  mkdir -p "$place"
+  for round in 1 2 3; do
+    install_into "$place" "$log-a" "" "$prefix" & local first=$!
+    install_into "$place" "$log-b" "" "$prefix" & local second=$!
+    if ! wait "$first" || ! wait "$second"; then
+      outcome="round $round, an install failed: $(last_lines "$log-a") $(last_lines "$log-b")"
+    elif ! (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
+      outcome="round $round, the uninstall failed: $(last_lines "$log")"
+    elif [[ -e $prefix ]]; then
+      outcome="round $round, left: $(find "$prefix" | tr '\n' ' ')"
+    fi
+    [[ $outcome == ok ]] || break
+  done
+  report "two installs at once into one prefix" "$outcome"
+}
+
+# A folder the install made, reached since through a link to another folder (the manual pages'
+# folder moved aside, a link in its place to a folder with an empty man1 of someone else's): the
+# uninstall leaves what the link leads to, even where it is empty, and says so.
+a_made_folder_swapped() {
+  local place="$work/folder-swapped-$mask" log="$logs/folder-swapped-$mask" outcome=ok
+  local prefix="$place/p"
+  mkdir -p "$place/elsewhere/man1"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    outcome="install failed: $(last_lines "$log")"
+  else
+    mv "$prefix/share/man" "$place/man.aside"
+    ln -s "$place/elsewhere" "$prefix/share/man"
+    if ! (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
+      outcome="uninstall failed: $(last_lines "$log")"
+    elif [[ ! -d $place/elsewhere/man1 ]]; then
+      outcome="it removed the folder the link leads to"
+    elif ! said "$log" "not to the folder the install made"; then
+      outcome="no reason given: $(last_lines "$log")"
+    fi
+  fi
+  report "a folder the install made, swapped for a link: left" "$outcome"
 }
 
 # Taken into a parent project with SSP_INSTALL on, one install run writes the parent's files and
@@ -955,6 +999,8 @@ for mask in 022 077; do
   half_way "a full file system, undone" bin full
   without_build_folder
   two_build_folders
+  two_at_once
+  a_made_folder_swapped
   moved_build_uninstall
   garbled_records
   embedded_install
