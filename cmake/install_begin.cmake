@@ -95,10 +95,15 @@ if(ssp_keeps_record)
     list(APPEND ssp_destinations "${ssp_destdir}${ssp_folder}")
   endforeach()
   ssp_check_folders_on_the_way(ssp_distrust ${ssp_destinations})
+  set(ssp_where "${ssp_destdir}${ssp_base}")
+  if(ssp_where STREQUAL "")
+    set(ssp_where "/")
+  endif()
   if(ssp_distrust)
-    message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, so another user "
-      "could change where this install's files land. Nothing was made or copied. Make it "
-      "writable by its owner alone (chmod go-w), or install elsewhere")
+    message(FATAL_ERROR "Cannot install into ${ssp_where}: ${ssp_distrust}, so "
+      "another user could change where this install's files land. Nothing was made or copied. "
+      "Make it root's or yours and writable by its owner alone (chmod go-w), or install "
+      "elsewhere")
   endif()
 endif()
 
