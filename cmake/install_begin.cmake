@@ -107,23 +107,35 @@ if(ssp_keeps_record)
   endif()
 endif()
 
-# ssp_make_folders(FOLDER...): makes each folder missing on the way to each FOLDER (absolute,
-# with DESTDIR), top down from the nearest one that is there, each 0755; appends what it made to
-# ssp_folders_made, and sets ssp_not_made to "FOLDER: why" at the first it cannot make.
+# ssp_missing_folders(OUT FOLDER...): the folders missing on the way to each FOLDER (absolute,
+# with DESTDIR), top down from the nearest one that is there, into OUT.
+function(ssp_missing_folders out)
+  set(all "")
+  foreach(folder IN LISTS ARGN)
+    set(path "${folder}")
+    set(missing "")
+    # Climbs an absolute path, so it ends at the root at the latest.
+    while(NOT EXISTS "${path}" AND NOT IS_SYMLINK "${path}")
+      list(PREPEND missing "${path}")
+      get_filename_component(parent "${path}" DIRECTORY)
+      if(parent STREQUAL path)
+        break()
+      endif()
+      set(path "${parent}")
+    endwhile()
+    list(APPEND all ${missing})
+  endforeach()
+  list(REMOVE_DUPLICATES all)
+  set(${out} "${all}" PARENT_SCOPE)
+endfunction()
+
+# ssp_make_folders(FOLDER...): makes each folder missing on the way to each FOLDER, top down, each
+# 0755; appends what it made to ssp_folders_made, and sets ssp_not_made to "FOLDER: why" at the
+# first it cannot make.
 macro(ssp_make_folders)
   set(ssp_not_made "")
   foreach(ssp_folder IN ITEMS ${ARGN})
-    set(ssp_path "${ssp_folder}")
-    set(ssp_missing "")
-    # Climbs an absolute path, so it ends at the root at the latest.
-    while(NOT EXISTS "${ssp_path}" AND NOT IS_SYMLINK "${ssp_path}")
-      list(PREPEND ssp_missing "${ssp_path}")
-      get_filename_component(ssp_parent "${ssp_path}" DIRECTORY)
-      if(ssp_parent STREQUAL ssp_path)
-        break()
-      endif()
-      set(ssp_path "${ssp_parent}")
-    endwhile()
+    ssp_missing_folders(ssp_missing "${ssp_folder}")
     foreach(ssp_path IN LISTS ssp_missing)
       # In the C locale, so that its message has the ASCII quotes stripped below.
       execute_process(COMMAND env LC_ALL=C mkdir -- "${ssp_path}" RESULT_VARIABLE ssp_failed
@@ -203,6 +215,18 @@ foreach(ssp_folder IN LISTS ssp_install_folders)
   endif()
   list(APPEND ssp_rule_folders "${ssp_destdir}${ssp_folder}")
 endforeach()
+# Recorded before they are made, with the folders made for the record itself, so that an install
+# stopped while it makes them (Ctrl-C, a kill) leaves a record of every folder it may have made:
+# the uninstall removes those that are there and empty.
+if(ssp_keeps_record)
+  ssp_missing_folders(ssp_to_make ${ssp_rule_folders})
+  set(ssp_folders_so_far ${ssp_folders} ${ssp_folders_made} ${ssp_to_make})
+  list(REMOVE_DUPLICATES ssp_folders_so_far)
+  ssp_real_paths(ssp_folder_real_paths ssp_folders_so_far)
+  ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
+    ssp_real_folders ssp_folders_so_far ssp_folder_real_paths)
+  ssp_add_place("${ssp_build_folder}" "${ssp_record}")
+endif()
 ssp_make_folders(${ssp_rule_folders})
 
 # CMake's own manifest of an install made by another user (root, say) from this build folder
