@@ -152,6 +152,19 @@ installed() {
 # said LOG TEXT: whether the log holds TEXT, however CMake wrapped its lines.
 said() { tr -s ' \n' ' ' < "$1" | grep -qF -- "$2"; }
 last_lines() { tail -n 4 "$1" | tr '\n' ' '; }
+# built CASE BUILDER FOLDER LOG: whether the other build folder FOLDER is there and built (by the
+# function BUILDER); where not, reports CASE as skipped or failed.
+built() {
+  local name=$1 builder=$2 folder=$3 log=$4
+  if [[ -z $folder ]]; then
+    report "$name" "ok: skipped, no second build folder named"
+    return 1
+  fi
+  if ! "$builder" "$folder" "$log"; then
+    report "$name" "the other build failed: $(last_lines "$log")"
+    return 1
+  fi
+}
 
 # install_into PLACE LOG DESTDIR PREFIX: installs from the build folder (or the one $from names),
 # in PLACE, under the umask.
@@ -219,16 +232,23 @@ refused() {
   local prefix=${3//%/$place} message=${4//%/$place}
   mkdir -p "$place"
   [[ -z ${setup:-} ]] || (cd "$place" && "$setup")
-  local before outcome=ok
+  local why
+  why=$(refusal "$place" "$log" "$destdir" "$prefix" "$message")
+  report "$name: refused" "${why:-ok}"
+}
+
+# refusal PLACE LOG DESTDIR PREFIX MESSAGE: an install from PLACE that must be refused with
+# MESSAGE, leaving PLACE as it was; prints what went otherwise, or nothing.
+refusal() {
+  local place=$1 log=$2 destdir=$3 prefix=$4 message=$5 before
   before=$(listing "$place")
   if install_into "$place" "$log" "$destdir" "$prefix"; then
-    outcome="installed"
+    echo "installed"
   elif ! said "$log" "$message"; then
-    outcome="no message: $(last_lines "$log")"
+    echo "no message: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="refused, but changed: $(differences "$before" "$(listing "$place")")"
+    echo "refused, but changed: $(differences "$before" "$(listing "$place")")"
   fi
-  report "$name: refused" "$outcome"
 }
 
 a_link() { mkdir -p elsewhere/deep && ln -s elsewhere/deep lnk; }
@@ -386,15 +406,10 @@ exit 1
       outcome="the files no package owns were left"
     else
       # The program a package owns stays; installing over it is refused.
-      local stays
-      stays=$(listing "$place")
-      if PATH="$fake:$PATH" install_into "$place" "$log" "" "$prefix"; then
-        outcome="installed over a package's file"
-      elif ! said "$log" "the package fake-package owns it"; then
-        outcome="no message: $(last_lines "$log")"
-      elif [[ $(listing "$place") != "$stays" ]]; then
-        outcome="refused, but changed: $(differences "$stays" "$(listing "$place")")"
-      fi
+      local why
+      why=$(PATH="$fake:$PATH" refusal "$place" "$log" "" "$prefix" \
+        "the package fake-package owns it")
+      outcome=${why:-ok}
     fi
   fi
   report "dpkg-query believed only when it is sure" "$outcome"
@@ -437,16 +452,9 @@ stage_of_another_user() {
   echo "root's own" > "$roots/copyright"
   "${nobody[@]}" sh -c "mkdir -p '$shared/stage/usr/local/share/doc' &&
     ln -s '$roots' '$shared/stage/usr/local/share/doc/selection-sort-practice'"
-  local before
-  before=$(listing "$place")
-  if install_into "$place" "$log" "$shared/stage" /usr/local; then
-    outcome="installed"
-  elif ! said "$log" "$shared belongs to nobody"; then
-    outcome="no reason given: $(last_lines "$log")"
-  elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="refused, but changed: $(differences "$before" "$(listing "$place")")"
-  fi
-  report "a root install into another user's folder: refused" "$outcome"
+  local why
+  why=$(refusal "$place" "$log" "$shared/stage" /usr/local "$shared belongs to nobody")
+  report "a root install into another user's folder: refused" "${why:-$outcome}"
 }
 
 # An uninstall that may not remove a file fails, names it and why, and keeps the record, so that
@@ -568,14 +576,7 @@ without_build_folder() {
 two_build_folders() {
   local place="$work/two-builds-$mask" log="$logs/two-builds-$mask" outcome=ok
   local prefix="$place/p"
-  if [[ -z $second ]]; then
-    report "two build folders, one prefix" "ok: skipped, no second build folder named"
-    return
-  fi
-  if ! build_another "$second" "$log"; then
-    report "two build folders, one prefix" "the second build failed: $(last_lines "$log")"
-    return
-  fi
+  built "two build folders, one prefix" build_another "$second" "$log" || return
   mkdir -p "$place"
   if ! install_into "$place" "$log" "" "$prefix" ||
     ! from=$second install_into "$place" "$log" "" "$prefix"; then
@@ -702,14 +703,7 @@ a_made_folder_swapped() {
 embedded_install() {
   local place="$work/embedded-$mask" log="$logs/embedded-$mask" outcome=ok
   local prefix="$place/p"
-  if [[ -z $embedded ]]; then
-    report "taken into a parent project" "ok: skipped, no second build folder named"
-    return
-  fi
-  if ! build_embedded "$embedded" "$log"; then
-    report "taken into a parent project" "the parent's build failed: $(last_lines "$log")"
-    return
-  fi
+  built "taken into a parent project" build_embedded "$embedded" "$log" || return
   mkdir -p "$place"
   if ! from=$embedded/build install_into "$place" "$log" "" "$prefix"; then
     outcome="install failed: $(last_lines "$log")"
@@ -734,18 +728,11 @@ embedded_install() {
 reinstall_half_way() {
   local place="$work/reinstall-$mask" log="$logs/reinstall-$mask" outcome=ok
   local prefix="$place/p" file
-  if [[ -z $embedded ]]; then
-    report "a re-install stopped half way, undone" "ok: skipped, no second build folder named"
-    return
-  fi
   if ((EUID == 0)); then
     report "a re-install stopped half way, undone" "ok: skipped, root may write a read-only folder"
     return
   fi
-  if ! build_embedded "$embedded" "$log"; then
-    report "a re-install stopped half way, undone" "the other build failed: $(last_lines "$log")"
-    return
-  fi
+  built "a re-install stopped half way, undone" build_embedded "$embedded" "$log" || return
   mkdir -p "$place"
   if ! install_into "$place" "$log" "" "$prefix"; then
     outcome="install failed: $(last_lines "$log")"
