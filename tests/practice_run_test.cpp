@@ -1035,6 +1035,19 @@ bool screenIsExactlyTheOutput(const ProgramRun& run, int N) {
   return false;
 }
 
+// Pauses the terminal (Ctrl-S) once the line is drawn, and waits until the sort has ended and
+// the program waits for the terminal.
+testing::AssertionResult pausedAcrossTheEnd(TerminalRun& job) {
+  if (!job.readUntil(hasADrawing, kRunsWithin)) {
+    return testing::AssertionFailure() << "no line was drawn";
+  }
+  job.type("\x13");
+  if (!job.waitUntilAsleep(60s)) {
+    return testing::AssertionFailure() << "the sort did not end";
+  }
+  return testing::AssertionSuccess();
+}
+
 // Standard output on the same terminal, or through a pipe whose reader writes to it (`| tail`):
 // with the terminal paused (Ctrl-S) across the end of the sort, the line is blanked before the
 // output is written, so that once resumed the screen holds the output alone.
@@ -1047,9 +1060,7 @@ TEST(ProgressLineTest, APauseAcrossTheEndLeavesTheScreenExactlyTheOutput) {
     terminal.outputThroughAPipe = throughAPipe;
     const int N = sortTaking(2.5);
     TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
-    ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
-    job.type("\x13");
-    ASSERT_TRUE(job.waitUntilAsleep(60s)) << "the sort did not end";  // waiting for the terminal
+    ASSERT_TRUE(pausedAcrossTheEnd(job));
     std::this_thread::sleep_for(300ms);
     job.type("\x11");
     const ProgramRun run = job.finish(kRunsWithin);
@@ -1071,9 +1082,7 @@ TEST(ProgressLineTest, AStopWhileTheEndWaitsForAPausedTerminalBlanksTheLineFirst
     terminal.outputOnTerminal = outputOnTerminal;
     const int N = sortTaking(2.5);
     TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
-    ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
-    job.type("\x13");
-    ASSERT_TRUE(job.waitUntilAsleep(60s)) << "the sort did not end";  // waiting for the terminal
+    ASSERT_TRUE(pausedAcrossTheEnd(job));
     if (!outputOnTerminal) {
       EXPECT_TRUE(resultsWrittenWithin(job, 60s));
     }

@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "process_state.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -760,15 +762,6 @@ bool TerminalRun::waitUntilStopped(std::chrono::milliseconds limit) {
 }
 
 namespace {
-
-// The state letter the kernel gives the process `pid` ('R', 'S', 'T', ...); 0 once it has gone.
-// It follows the name in parentheses, which may itself hold blanks or parentheses.
-char processState(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t nameEnd = line.rfind(')');
-  return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '\0';
-}
 
 // A mask of signals the kernel gives for the process `pid`, as the line `field` ("SigCgt:") of
 // its status; 0 once it has gone.

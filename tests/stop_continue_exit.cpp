@@ -5,21 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fstream>
-#include <iterator>
-#include <string>
-
-namespace {
-
-// The state letter the kernel gives the process `pid` ('R', 'S', 'T', ...).
-char stateOf(pid_t pid) {
-  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
-  const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t nameEnd = line.rfind(')');
-  return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '\0';
-}
-
-}  // namespace
+#include "process_state.h"
 
 int main() {
   const pid_t job = getpid();
@@ -28,7 +14,7 @@ int main() {
     return 1;
   }
   if (continuer == 0) {
-    while (stateOf(job) != 'T') {
+    while (processState(job) != 'T') {
       usleep(50);
     }
     kill(job, SIGCONT);
