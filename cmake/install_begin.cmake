@@ -47,6 +47,25 @@ if(NOT "$ENV{DESTDIR}" STREQUAL "")
   get_filename_component(ssp_destdir "$ENV{DESTDIR}" ABSOLUTE)
 endif()
 
+# Where each rule's folder and each file the rules plan lands: absolute, DESTDIR before it; the
+# files also as the install's manifest names them, without DESTDIR.
+set(ssp_rule_folders "")
+foreach(ssp_folder IN LISTS ssp_install_folders)
+  if(NOT IS_ABSOLUTE "${ssp_folder}")
+    set(ssp_folder "${ssp_base}/${ssp_folder}")
+  endif()
+  list(APPEND ssp_rule_folders "${ssp_destdir}${ssp_folder}")
+endforeach()
+set(ssp_planned_paths "")
+set(ssp_planned_files "")
+foreach(ssp_planned IN LISTS ssp_install_planned)
+  if(NOT IS_ABSOLUTE "${ssp_planned}")
+    set(ssp_planned "${ssp_base}/${ssp_planned}")
+  endif()
+  list(APPEND ssp_planned_paths "${ssp_planned}")
+  list(APPEND ssp_planned_files "${ssp_destdir}${ssp_planned}")
+endforeach()
+
 # A package's staging (CPack, which runs this install into a folder of its own) keeps no record:
 # removing a package is its package manager's work.
 set(ssp_keeps_record TRUE)
@@ -61,11 +80,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/record_tools.cmake")
 # where dpkg-query cannot say, naming its answer.
 if(ssp_keeps_record)
   find_program(ssp_dpkg_query dpkg-query)
-  foreach(ssp_planned IN LISTS ssp_install_planned)
-    if(NOT IS_ABSOLUTE "${ssp_planned}")
-      set(ssp_planned "${ssp_base}/${ssp_planned}")
-    endif()
-    set(ssp_planned "${ssp_destdir}${ssp_planned}")
+  foreach(ssp_planned IN LISTS ssp_planned_files)
     if(NOT EXISTS "${ssp_planned}")
       continue()
     endif()
@@ -87,14 +102,7 @@ set(ssp_record "${ssp_home}/install-record.cmake")
 # Every folder on the way to where this install writes is root's or this user's, and no one
 # else's to write (record_tools.cmake), or nothing is made or copied.
 if(ssp_keeps_record)
-  set(ssp_destinations "${ssp_home}")
-  foreach(ssp_folder IN LISTS ssp_install_folders)
-    if(NOT IS_ABSOLUTE "${ssp_folder}")
-      set(ssp_folder "${ssp_base}/${ssp_folder}")
-    endif()
-    list(APPEND ssp_destinations "${ssp_destdir}${ssp_folder}")
-  endforeach()
-  ssp_check_folders_on_the_way(ssp_distrust ${ssp_destinations})
+  ssp_check_folders_on_the_way(ssp_distrust "${ssp_home}" ${ssp_rule_folders})
   set(ssp_where "${ssp_destdir}${ssp_base}")
   if(ssp_where STREQUAL "")
     set(ssp_where "/")
@@ -190,74 +198,39 @@ if(ssp_keeps_record)
     endif()
   endforeach()
   ssp_read_record("${ssp_record}")
-  # An earlier version kept the record in the build folder; this install takes it over.
-  ssp_old_record(ssp_old_record "${ssp_build_folder}" "${ssp_destdir}" "${ssp_prefix}")
-  set(ssp_took_old_record FALSE)
-  if(NOT EXISTS "${ssp_record}" AND EXISTS "${ssp_old_record}")
-    ssp_check_own("${ssp_old_record}" ssp_distrust ssp_owner)
-    if(NOT ssp_distrust)
-      ssp_read_record("${ssp_old_record}")
-      set(ssp_took_old_record TRUE)
-    endif()
-  endif()
 endif()
-
-# The folders this install makes, top down: each one missing on the way to a folder of a rule.
-set(ssp_rule_folders "")
-foreach(ssp_folder IN LISTS ssp_install_folders)
-  if(NOT IS_ABSOLUTE "${ssp_folder}")
-    set(ssp_folder "${ssp_base}/${ssp_folder}")
-  endif()
-  list(APPEND ssp_rule_folders "${ssp_destdir}${ssp_folder}")
-endforeach()
-# Recorded before they are made, with the folders made for the record itself, so that an install
-# stopped while it makes them (Ctrl-C, a kill) leaves a record of every folder it may have made:
-# the uninstall removes those that are there and empty.
-if(ssp_keeps_record)
-  ssp_missing_folders(ssp_to_make ${ssp_rule_folders})
-  set(ssp_folders_so_far ${ssp_folders} ${ssp_folders_made} ${ssp_to_make})
-  list(REMOVE_DUPLICATES ssp_folders_so_far)
-  ssp_real_paths(ssp_folder_real_paths ssp_folders_so_far)
-  ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
-    ssp_real_folders ssp_folders_so_far ssp_folder_real_paths)
-  ssp_add_place("${ssp_build_folder}" "${ssp_record}")
-endif()
-ssp_make_folders(${ssp_rule_folders})
 
 # CMake's own manifest of an install made by another user (root, say) from this build folder
 # cannot be written over; it is removed, which the owner of the folder may do.
 file(REMOVE "${ssp_build_folder}/install_manifest.txt")
 
 if(NOT ssp_keeps_record)
+  ssp_make_folders(${ssp_rule_folders})
   if(ssp_not_made)
     message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied")
   endif()
   return()
 endif()
 
-# The record as it stands before anything is copied: the folders made, and every file this
-# install is about to write, its hash "pending", where nothing is yet or where an earlier install
-# recorded it (a re-install, perhaps from another build, writes other bytes there). So an install
-# that stops half way (a full disk, a folder it may not write) can be undone by the uninstall,
-# which is put beside the record next, whichever of its files it had written; the last step
-# replaces this with the record of what was written. A file of someone else's in the way is
-# recorded only once this install has written over it.
-set(ssp_folders_so_far ${ssp_folders} ${ssp_folders_made})
+# The record as it stands before anything more is made or copied: every folder this install is
+# about to make (each one missing on the way to a folder of a rule), and every file it is about
+# to write, its hash "pending", where nothing is yet or where an earlier install recorded it (a
+# re-install, perhaps from another build, writes other bytes there). So an install that stops at
+# any point (Ctrl-C, a kill, a full disk, a folder it may not write) can be undone by the
+# uninstall, which is put beside the record next; the last step replaces this with the record of
+# what was written. A file of someone else's in the way is recorded only once this install has
+# written over it.
+ssp_missing_folders(ssp_to_make ${ssp_rule_folders})
+set(ssp_folders_so_far ${ssp_folders} ${ssp_folders_made} ${ssp_to_make})
 list(REMOVE_DUPLICATES ssp_folders_so_far)
-list(LENGTH ssp_files ssp_file_count)
-list(LENGTH ssp_hashes ssp_hash_count)
-foreach(ssp_planned IN LISTS ssp_install_planned)
-  if(NOT IS_ABSOLUTE "${ssp_planned}")
-    set(ssp_planned "${ssp_base}/${ssp_planned}")
-  endif()
-  set(ssp_planned "${ssp_destdir}${ssp_planned}")
+foreach(ssp_planned IN LISTS ssp_planned_files)
   list(FIND ssp_files "${ssp_planned}" ssp_at)
-  if(ssp_at GREATER_EQUAL 0 AND ssp_file_count EQUAL ssp_hash_count)
+  if(ssp_at GREATER_EQUAL 0)
     list(REMOVE_AT ssp_hashes ${ssp_at})
     list(INSERT ssp_hashes ${ssp_at} pending)
-  elseif(ssp_at LESS 0 AND NOT EXISTS "${ssp_planned}" AND NOT IS_SYMLINK "${ssp_planned}")
+  elseif(NOT EXISTS "${ssp_planned}" AND NOT IS_SYMLINK "${ssp_planned}")
     get_filename_component(ssp_folder "${ssp_planned}" DIRECTORY)
-    file(REAL_PATH "${ssp_folder}" ssp_real_folder)
+    ssp_real_paths(ssp_real_folder ssp_folder)
     list(APPEND ssp_files "${ssp_planned}")
     list(APPEND ssp_hashes pending)
     list(APPEND ssp_real_folders "${ssp_real_folder}")
@@ -266,10 +239,6 @@ endforeach()
 ssp_real_paths(ssp_folder_real_paths ssp_folders_so_far)
 ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
   ssp_real_folders ssp_folders_so_far ssp_folder_real_paths)
-if(ssp_took_old_record)
-  file(REMOVE "${ssp_old_record}")
-endif()
-ssp_add_place("${ssp_build_folder}" "${ssp_record}")
 # After the record, so that an install that cannot even copy these is undone by the build
 # folder's uninstall.
 foreach(ssp_tool IN ITEMS uninstall.cmake record_tools.cmake)
@@ -280,6 +249,7 @@ foreach(ssp_tool IN ITEMS uninstall.cmake record_tools.cmake)
 endforeach()
 
 set(ssp_undo "`cmake -P ${ssp_home}/uninstall.cmake` removes what it wrote")
+ssp_make_folders(${ssp_rule_folders})
 if(ssp_not_made)
   message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied. ${ssp_undo}.")
 endif()

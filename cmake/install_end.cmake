@@ -14,13 +14,6 @@ list(PREPEND ssp_folders_made ${ssp_folders})
 list(REMOVE_DUPLICATES ssp_folders_made)
 # Only the files this project's own rules wrote: taken into another project, the same install
 # run writes the parent's files too, which are not this install's to remove.
-set(ssp_planned_paths "")
-foreach(ssp_planned IN LISTS ssp_install_planned)
-  if(NOT IS_ABSOLUTE "${ssp_planned}")
-    set(ssp_planned "${ssp_base}/${ssp_planned}")
-  endif()
-  list(APPEND ssp_planned_paths "${ssp_planned}")
-endforeach()
 foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
   list(FIND ssp_planned_paths "${file}" planned_at)
   if(planned_at LESS 0)

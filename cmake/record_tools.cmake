@@ -22,8 +22,9 @@ endfunction()
 
 # Reads the record at `record`, if there is one, into ssp_files, ssp_hashes, ssp_real_folders,
 # ssp_folders, and ssp_recorded_home and ssp_recorded_home_real (the folder it was written in;
-# empty where there is no record, or it is one an earlier version kept in the build folder). A
-# macro, so that they are the caller's.
+# empty where there is no record). A record whose lists do not match, or that names no folder,
+# was cut short or garbled: it is refused, since it cannot say what the install wrote. A macro,
+# so that they are the caller's.
 macro(ssp_read_record record)
   set(ssp_files "")
   set(ssp_hashes "")
@@ -31,22 +32,25 @@ macro(ssp_read_record record)
   set(ssp_folders "")
   set(ssp_recorded_home "")
   set(ssp_recorded_home_real "")
+  foreach(ssp_list IN ITEMS files hashes real_folders folders folder_real_paths)
+    set(ssp_recorded_${ssp_list} "")
+  endforeach()
   if(EXISTS "${record}")
-    include("${record}")
+    # Read as text first: a record cut short in the middle of a name would stop include() with
+    # CMake's own error, and one cut short between its lists would read as an install of fewer.
+    file(READ "${record}" ssp_text)
+    if(ssp_text MATCHES "\nset\\(ssp_recorded_folder_real_paths\n(  \\[==\\[[^]]*\\]==\\]\n)*\\)\n$")
+      include("${record}")
+    endif()
     set(ssp_files ${ssp_recorded_files})
     set(ssp_hashes ${ssp_recorded_hashes})
     set(ssp_real_folders ${ssp_recorded_real_folders})
     set(ssp_folders ${ssp_recorded_folders})
-    # A record kept where the install is has a hash and a real folder for every file and a real
-    # path for every folder: one whose lists do not match was cut short or garbled, and is never
-    # read as the hash-less record of an earlier version, which lived in the build folder.
-    if(ssp_recorded_home)
-      ssp_check_record_lists(ssp_garbled)
-      if(ssp_garbled)
-        message(FATAL_ERROR "The install record ${record} is cut short or garbled "
-          "(${ssp_garbled}), so it cannot say what the install wrote; nothing was changed. "
-          "Remove the install's files by hand, then the record")
-      endif()
+    ssp_check_record_lists(ssp_garbled)
+    if(ssp_garbled)
+      message(FATAL_ERROR "The install record ${record} is cut short or garbled "
+        "(${ssp_garbled}), so it cannot say what the install wrote; nothing was changed. "
+        "Remove the install's files by hand, then the record")
     endif()
   endif()
 endmacro()
@@ -58,28 +62,14 @@ function(ssp_check_record_lists out)
   list(LENGTH ssp_recorded_real_folders real_folders)
   list(LENGTH ssp_recorded_folders folders)
   list(LENGTH ssp_recorded_folder_real_paths folder_real_paths)
-  if(NOT files EQUAL hashes OR NOT files EQUAL real_folders)
+  if(ssp_recorded_home STREQUAL "" OR ssp_recorded_home_real STREQUAL "")
+    set(${out} "it ends before its last list, or names no folder of its own" PARENT_SCOPE)
+  elseif(NOT files EQUAL hashes OR NOT files EQUAL real_folders)
     set(${out} "${files} files, ${hashes} hashes, ${real_folders} folders of files" PARENT_SCOPE)
   elseif(NOT folders EQUAL folder_real_paths)
     set(${out} "${folders} folders, ${folder_real_paths} real paths of folders" PARENT_SCOPE)
   else()
     set(${out} "" PARENT_SCOPE)
-  endif()
-endfunction()
-
-# Sets `destdir_out` and `prefix_out` to the DESTDIR and prefix that the record at `record` names,
-# read from its text without running it, and `ok` to whether it names both: so that a record cut
-# short or garbled costs only itself where several are looked through.
-function(ssp_peek_record record ok destdir_out prefix_out)
-  set(${ok} FALSE PARENT_SCOPE)
-  file(READ "${record}" text)
-  if(text MATCHES "set\\(ssp_recorded_destdir \\[==\\[([^]]*)\\]==\\]\\)")
-    set(destdir "${CMAKE_MATCH_1}")
-    if(text MATCHES "set\\(ssp_recorded_prefix \\[==\\[([^]]*)\\]==\\]\\)")
-      set(${destdir_out} "${destdir}" PARENT_SCOPE)
-      set(${prefix_out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
-      set(${ok} TRUE PARENT_SCOPE)
-    endif()
   endif()
 endfunction()
 
@@ -117,13 +107,6 @@ function(ssp_write_readable path text)
   file(WRITE "${beside}" "${text}")
   file(CHMOD "${beside}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   file(RENAME "${beside}" "${path}")
-endfunction()
-
-# The path at which an earlier version kept, in `build_folder`, the record of the install into
-# `prefix` under `destdir`.
-function(ssp_old_record out build_folder destdir prefix)
-  string(MD5 place "${destdir}|${prefix}")
-  set(${out} "${build_folder}/install-record-${place}.cmake" PARENT_SCOPE)
 endfunction()
 
 # The nearest part of the absolute `path` that is there (itself, or a folder above it), into
@@ -205,48 +188,6 @@ function(ssp_check_own path out owner)
   else()
     set(${out} "" PARENT_SCOPE)
   endif()
-endfunction()
-
-# The list of the records of the installs the user running this made from `build_folder`, kept
-# there so that its uninstall finds an install into another prefix than the configured one
-# without being told: one list for each user. Its path, into `out`.
-function(ssp_places_file out build_folder)
-  execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set(${out} "${build_folder}/installed-places-${uid}.cmake" PARENT_SCOPE)
-endfunction()
-
-# The records that list names, into `out`; none where ssp_check_own does not trust it.
-function(ssp_read_places build_folder out)
-  ssp_places_file(places "${build_folder}")
-  set(ssp_places "")
-  if(EXISTS "${places}")
-    ssp_check_own("${places}" distrust owner)
-    if(NOT distrust)
-      include("${places}")
-    endif()
-  endif()
-  set(${out} "${ssp_places}" PARENT_SCOPE)
-endfunction()
-
-# Adds `record` to that list, where the build folder may be written.
-function(ssp_add_place build_folder record)
-  execute_process(COMMAND test -w "${build_folder}" RESULT_VARIABLE unwritable)
-  ssp_read_places("${build_folder}" places)
-  list(FIND places "${record}" at)
-  if(NOT unwritable EQUAL 0 OR at GREATER_EQUAL 0)
-    return()
-  endif()
-  # Records that are gone (their install removed) are dropped, so that the list holds only the
-  # installs there are.
-  set(text "set(ssp_places\n")
-  foreach(entry IN LISTS places ITEMS "${record}")
-    if(EXISTS "${entry}" OR entry STREQUAL record)
-      string(APPEND text "  [==[${entry}]==]\n")
-    endif()
-  endforeach()
-  string(APPEND text ")\n")
-  ssp_places_file(path "${build_folder}")
-  ssp_write_readable("${path}" "${text}")
 endfunction()
 
 # Asks dpkg-query (`dpkg_query`, where there is one) which package owns `file`, for the path as

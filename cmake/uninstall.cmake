@@ -19,46 +19,30 @@ if(NOT EXISTS "${ssp_record}")
 endif()
 
 # A record is read only where the user running this wrote it and no one else could have: one
-# another user could change could name any file this user may remove. A record an earlier version
-# kept in the build folder, named for its place, is taken where the file itself is this user's
-# and it is the record of that place; the build folder may be another user's. Stops the
-# uninstall, naming whom to run it as, where any check fails.
-function(ssp_refuse_an_untrusted_record home record is_old_record)
-  set(checked "${home}" "${record}")
-  if(is_old_record)
-    set(checked "${record}")
+# another user could change could name any file this user may remove. Stops the uninstall,
+# naming whom to run it as, where it is not so.
+function(ssp_refuse_an_untrusted_record home record)
+  ssp_check_own("${record}" distrust installer)
+  if(distrust AND installer STREQUAL "root")
+    message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
+      "installed (with sudo): sudo cmake -P ${home}/uninstall.cmake")
+  elseif(distrust AND installer)
+    message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
+      "installed (${installer}): cmake -P ${home}/uninstall.cmake")
+  elseif(distrust)
+    message(FATAL_ERROR "Nothing was removed: ${distrust}, so another user could have changed "
+      "what it lists; the uninstall reads only a record that no one else could have written")
   endif()
-  foreach(path IN LISTS checked)
-    ssp_check_own("${path}" distrust installer)
-    if(distrust AND installer STREQUAL "root")
-      message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
-        "installed (with sudo): sudo cmake -P ${home}/uninstall.cmake")
-    elseif(distrust AND installer)
-      message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
-        "installed (${installer}): cmake -P ${home}/uninstall.cmake")
-    elseif(distrust)
-      message(FATAL_ERROR "Nothing was removed: ${distrust}, so another user could have changed "
-        "what it lists; the uninstall reads only a record that no one else could have written")
-    endif()
-  endforeach()
 endfunction()
 
 # The record read must be the one written here: not another install's, moved or linked to this
 # place. Stops the uninstall where it is not.
-function(ssp_refuse_a_record_from_elsewhere home record is_old_record)
-  if(is_old_record)
-    ssp_old_record(its_name "${home}" "${ssp_recorded_destdir}" "${ssp_recorded_prefix}")
-    if(NOT its_name STREQUAL record OR ssp_recorded_home)
-      message(FATAL_ERROR "Nothing was removed: ${record} is not the record of the install "
-        "its name is for")
-    endif()
-  elseif(ssp_recorded_home)
-    file(REAL_PATH "${home}" home_real)
-    if(NOT ssp_recorded_home STREQUAL home OR NOT ssp_recorded_home_real STREQUAL home_real)
-      message(FATAL_ERROR "Nothing was removed: ${record} is the record of the install whose "
-        "record was written in ${ssp_recorded_home} (${ssp_recorded_home_real}), not here "
-        "(${home_real})")
-    endif()
+function(ssp_refuse_a_record_from_elsewhere home record)
+  file(REAL_PATH "${home}" home_real)
+  if(NOT ssp_recorded_home STREQUAL home OR NOT ssp_recorded_home_real STREQUAL home_real)
+    message(FATAL_ERROR "Nothing was removed: ${record} is the record of the install whose "
+      "record was written in ${ssp_recorded_home} (${ssp_recorded_home_real}), not here "
+      "(${home_real})")
   endif()
 endfunction()
 
@@ -66,18 +50,17 @@ endfunction()
 # reached through the folder it was written through (`real_folder`; none swapped for a link
 # since), unchanged (`hash`, or "pending" for a file an install that stopped wrote), and owned by
 # no package, as far as dpkg-query (`dpkg_query`, where there is one) is sure. Sets `unsure` to
-# TRUE where dpkg-query could not say: such a file is left, and the uninstall fails for it. With
-# `has_hashes` false (a record of an older install) the file is taken as written.
-function(ssp_reason_to_leave reason unsure file hash real_folder has_hashes dpkg_query)
+# TRUE where dpkg-query could not say: such a file is left, and the uninstall fails for it.
+function(ssp_reason_to_leave reason unsure file hash real_folder dpkg_query)
   set(left "")
   set(${unsure} FALSE PARENT_SCOPE)
   get_filename_component(folder "${file}" DIRECTORY)
   file(REAL_PATH "${folder}" real_folder_now)
-  if(has_hashes AND NOT real_folder_now STREQUAL real_folder)
+  if(NOT real_folder_now STREQUAL real_folder)
     set(left "its folder now leads to ${real_folder_now}, not where the install wrote it")
   elseif(IS_SYMLINK "${file}" OR IS_DIRECTORY "${file}")
     set(left "it is no longer the file the install wrote")
-  elseif(has_hashes AND NOT hash STREQUAL "pending")
+  elseif(NOT hash STREQUAL "pending")
     file(SHA256 "${file}" hash_now)
     if(NOT hash_now STREQUAL hash)
       set(left "it has changed since the install")
@@ -114,10 +97,8 @@ function(ssp_remove_file why file)
 endfunction()
 
 # Removes the folders the install made, deepest first, each only where it is empty and still
-# resolves to the folder the install made (where the record says which that was).
+# resolves to the folder the install made.
 function(ssp_remove_folders)
-  list(LENGTH ssp_recorded_folder_real_paths folder_paths_count)
-  list(LENGTH ssp_recorded_folders folder_count)
   # Deepest first whatever order the record has them in (installs made at once merge theirs):
   # sorted, a folder comes before those below it, so the reverse puts them first.
   set(folders ${ssp_recorded_folders})
@@ -128,14 +109,12 @@ function(ssp_remove_folders)
     if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
       continue()
     endif()
-    if(folder_paths_count EQUAL folder_count)
-      list(GET ssp_recorded_folder_real_paths ${index} real_path)
-      file(REAL_PATH "${folder}" real_path_now)
-      if(NOT real_path_now STREQUAL real_path)
-        message(STATUS "Left ${folder}: it now leads to ${real_path_now}, not to the folder the "
-          "install made")
-        continue()
-      endif()
+    list(GET ssp_recorded_folder_real_paths ${index} real_path)
+    file(REAL_PATH "${folder}" real_path_now)
+    if(NOT real_path_now STREQUAL real_path)
+      message(STATUS "Left ${folder}: it now leads to ${real_path_now}, not to the folder the "
+        "install made")
+      continue()
     endif()
     # rmdir removes a folder only when it is empty.
     execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_QUIET)
@@ -145,10 +124,6 @@ function(ssp_remove_folders)
   endforeach()
 endfunction()
 
-set(old_record FALSE)
-if(ssp_record MATCHES "/install-record-[0-9a-f]+\\.cmake$")
-  set(old_record TRUE)
-endif()
 # Every folder on the way to the record, and then to each file it names, is root's or this
 # user's and no one else's to write (record_tools.cmake): else another user could swap what the
 # uninstall reads or removes between its checks and its acts. Nothing is read or removed before.
@@ -162,21 +137,12 @@ function(ssp_refuse_folders_others_may_change what)
 endfunction()
 
 ssp_refuse_folders_others_may_change("the record" "${ssp_record}")
-ssp_refuse_an_untrusted_record("${home}" "${ssp_record}" ${old_record})
-if(NOT old_record)
-  ssp_lock_place("${home}" "uninstall from ${home}")
-endif()
+ssp_refuse_an_untrusted_record("${home}" "${ssp_record}")
+ssp_lock_place("${home}" "uninstall from ${home}")
 ssp_read_record("${ssp_record}")
-ssp_refuse_a_record_from_elsewhere("${home}" "${ssp_record}" ${old_record})
+ssp_refuse_a_record_from_elsewhere("${home}" "${ssp_record}")
 ssp_refuse_folders_others_may_change("what it removes" ${ssp_recorded_files}
   ${ssp_recorded_folders})
-
-set(has_hashes FALSE)
-list(LENGTH ssp_recorded_files file_count)
-list(LENGTH ssp_recorded_hashes hash_count)
-if(file_count EQUAL hash_count)
-  set(has_hashes TRUE)  # a record of an older install has none: its files are taken as written
-endif()
 
 # Each file goes only where it is still the one the install wrote. What is left on purpose is
 # named; what cannot be removed fails the uninstall and stays in the record.
@@ -187,18 +153,13 @@ set(failed_real_folders "")
 set(failures "")
 set(index 0)
 foreach(file IN LISTS ssp_recorded_files)
-  set(hash "")
-  set(real_folder "")
-  if(has_hashes)
-    list(GET ssp_recorded_hashes ${index} hash)
-    list(GET ssp_recorded_real_folders ${index} real_folder)
-  endif()
+  list(GET ssp_recorded_hashes ${index} hash)
+  list(GET ssp_recorded_real_folders ${index} real_folder)
   math(EXPR index "${index} + 1")
   if(NOT EXISTS "${file}" AND NOT IS_SYMLINK "${file}")
     continue()
   endif()
-  ssp_reason_to_leave(reason unsure "${file}" "${hash}" "${real_folder}" ${has_hashes}
-    "${dpkg_query}")
+  ssp_reason_to_leave(reason unsure "${file}" "${hash}" "${real_folder}" "${dpkg_query}")
   if(reason)
     message(STATUS "Left ${file}: ${reason}")
     if(unsure)
@@ -222,10 +183,8 @@ endforeach()
 # script before running it); else they stay, for the uninstall run again.
 if(NOT failures)
   file(REMOVE "${ssp_record}")
-  if(ssp_recorded_home)
-    # The lock goes last: an install that waits for it finds no record, and starts anew.
-    file(REMOVE "${home}/uninstall.cmake" "${home}/record_tools.cmake" "${home}/cmake.lock")
-  endif()
+  # The lock goes last: an install that waits for it finds no record, and starts anew.
+  file(REMOVE "${home}/uninstall.cmake" "${home}/record_tools.cmake" "${home}/cmake.lock")
 endif()
 
 ssp_remove_folders()

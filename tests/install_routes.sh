@@ -183,7 +183,7 @@ uninstall_from_build() {  # PLACE LOG DESTDIR PREFIX [USER COMMAND PREFIX...]
 # route NAME DESTDIR PREFIX ROOT: installs with DESTDIR (empty: none) and --prefix PREFIX from a
 # new folder, checks the files are under ROOT (relative to that folder) and every folder made is
 # 0755, then uninstalls (a staged install by the uninstall in the stage, the others by the build
-# folder's, not told the prefix) and checks that the folder is as it was. A % in DESTDIR, PREFIX
+# folder's, told the prefix) and checks that the folder is as it was. A % in DESTDIR, PREFIX
 # or ROOT stands for the absolute path of that folder.
 route() {
   local name=$1
@@ -210,8 +210,7 @@ route() {
     staged_home=$(find "$place" -path "*/$home" -type d)
     (cd / && timeout "$limit" cmake -P "$staged_home/uninstall.cmake") > "$log" 2>&1
   else
-    # Not told the prefix: the build folder's uninstall finds the one install made from it.
-    (cd "$place" && timeout "$limit" cmake -P "$build/uninstall.cmake") > "$log" 2>&1
+    uninstall_from_build "$place" "$log" "" "$prefix"
   fi; then
     outcome="uninstall failed: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
@@ -257,8 +256,8 @@ a_world_writable_folder() { mkdir ww && chmod 777 ww; }
 a_file_in_the_way() { mkdir q && echo "in the way" > q/share; }
 
 # A staged install beside a real one into the same prefix: the staged uninstall removes the staged
-# files only. With another install beside them, the build folder's uninstall not told the prefix
-# names both and removes neither.
+# files only. Told a prefix with no install, the build folder's uninstall removes nothing and says
+# how to name the prefix.
 staged() {
   local place="$work/staged-$mask" log="$logs/staged-$mask" outcome=ok why
   mkdir -p "$place"
@@ -270,25 +269,21 @@ staged() {
     outcome="the real install lost: $why"
   elif [[ -e $place/stage ]]; then
     outcome="left in the stage: $(find "$place/stage" | tr '\n' ' ')"
-  elif ! install_into "$place" "$log" "" "$place/other"; then
-    outcome="the other install: $(last_lines "$log")"
-  elif (cd "$place" && timeout "$limit" cmake -P "$build/uninstall.cmake") > "$log" 2>&1 ||
-    ! said "$log" "into $place/real, $place/other: name one with -DPREFIX=DIR"; then
-    outcome="two installs, and the uninstall not told which: $(last_lines "$log")"
-  elif ! uninstall_from_build "$place" "$log" "" "$place/real" || [[ -e $place/real ]] ||
-    ! uninstall_from_build "$place" "$log" "" "$place/other" || [[ -e $place/other ]]; then
-    outcome="the real uninstalls: $(last_lines "$log")"
+  elif uninstall_from_build "$place" "$log" "" "$place/other" ||
+    ! said "$log" "no install into $place/other without DESTDIR" ||
+    ! said "$log" "cmake -DPREFIX=DIR -P $build/uninstall.cmake"; then
+    outcome="a prefix with no install: $(last_lines "$log")"
+  elif ! uninstall_from_build "$place" "$log" "" "$place/real" || [[ -e $place/real ]]; then
+    outcome="the real uninstall: $(last_lines "$log")"
   fi
   report "staged beside real, staged uninstall first" "$outcome"
 }
 
 # A package's staging (SSP_STAGING_A_PACKAGE in the environment, as CPack's run sets it): the
-# stage holds the four files and their folders alone, and the build folder no list of it.
+# stage holds the four files and their folders alone.
 package_staging() {
   local place="$work/package-staging-$mask" log="$logs/package-staging-$mask" outcome=ok why
   mkdir -p "$place"
-  local places_before
-  places_before=$(listing "$build"/installed-places-*.cmake)
   if ! SSP_STAGING_A_PACKAGE=1 install_into "$place" "$log" "$place/stage" /usr; then
     outcome="install failed: $(last_lines "$log")"
   elif ! why=$(installed "$place/stage/usr"); then
@@ -297,8 +292,6 @@ package_staging() {
     outcome="a record in the stage: $(ls "$place/stage/usr/$home" | tr '\n' ' ')"
   elif [[ $(find "$place/stage" -type f | wc -l) != "${#files[@]}" ]]; then
     outcome="more in the stage: $(find "$place/stage" -type f | tr '\n' ' ')"
-  elif [[ $(listing "$build"/installed-places-*.cmake) != "$places_before" ]]; then
-    outcome="the build folder lists the stage"
   fi
   report "a package's staging, with no record" "$outcome"
 }
@@ -617,40 +610,46 @@ moved_build_uninstall() {
   report "a moved build folder's uninstall" "$outcome"
 }
 
-# A record cut short after its list of files is refused, never read as an earlier version's
-# record without hashes, and nothing is removed; among the installs the build folder's uninstall
-# looks through when not told the prefix, one whose record is garbled costs that one alone.
+# A record cut short or garbled is refused, whole or not at all: cut short after its list of
+# files, in the middle of a name, or just before its last two lists (whose lengths, both none,
+# still match), or with a hash missing. Nothing is removed, and the message says why; the whole
+# record put back, the uninstall removes everything.
 garbled_records() {
   local place="$work/garbled-$mask" log="$logs/garbled-$mask" outcome=ok
-  local first="$place/first" second="$place/second" before
+  local prefix="$place/p" before way
   mkdir -p "$place"
-  if ! install_into "$place" "$log" "" "$first" || ! install_into "$place" "$log" "" "$second"; then
-    report "a garbled record: refused, and costs itself alone" "install failed: $(last_lines "$log")"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    report "a garbled record: refused" "install failed: $(last_lines "$log")"
     return
   fi
-  local record="$first/$home/install-record.cmake"
+  local record="$prefix/$home/install-record.cmake" at
   cp "$record" "$place/whole-record"
-  sed -i '/^set(ssp_recorded_hashes/,$d' "$record"
-  before=$(listing "$place")
-  if (cd / && timeout "$limit" cmake -P "$first/$home/uninstall.cmake") > "$log" 2>&1; then
-    outcome="a record cut short was read"
-  elif ! said "$log" "is cut short or garbled"; then
-    outcome="no reason given: $(last_lines "$log")"
-  elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="it removed something"
-  else
-    head -n 1 "$place/whole-record" > "$record"  # not even the prefix is left
-    if ! (cd "$place" && timeout "$limit" cmake -P "$build/uninstall.cmake") > "$log" 2>&1 ||
-      [[ -e $second || ! -e $first ]]; then
-      outcome="the other install, not told the prefix: $(last_lines "$log")"
+  at=$(grep -b -m 1 'bin/selection' "$record" | cut -d: -f1)
+  for way in "cut after its files" "cut in a name" "cut before its last two lists" \
+    "a hash missing"; do
+    cp "$place/whole-record" "$record"
+    case $way in
+      "cut after its files") sed -i '/^set(ssp_recorded_hashes/,$d' "$record" ;;
+      "cut in a name") truncate -s $((at + 12)) "$record" ;;
+      "cut before its last two lists") sed -i '/^set(ssp_recorded_folders$/,$d' "$record" ;;
+      "a hash missing") sed -i '0,/^  \[==\[[0-9a-f]\{64\}\]==\]$/{//d}' "$record" ;;
+    esac
+    before=$(listing "$place")
+    if (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
+      outcome="read, $way"
+    elif ! said "$log" "is cut short or garbled"; then
+      outcome="$way, no reason given: $(last_lines "$log")"
+    elif [[ $(listing "$place") != "$before" ]]; then
+      outcome="$way, it removed something"
     fi
-  fi
+    [[ $outcome == ok ]] || break
+  done
   cp "$place/whole-record" "$record"
-  if ! (cd / && timeout "$limit" cmake -P "$first/$home/uninstall.cmake") > "$log" 2>&1 ||
-    [[ -e $first ]]; then
+  if ! (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1 ||
+    [[ -e $prefix ]]; then
     outcome="then the uninstall: $(last_lines "$log")"
   fi
-  report "a garbled record: refused, and costs itself alone" "$outcome"
+  report "a garbled record: refused" "$outcome"
 }
 
 # Two installs at once into one fresh prefix: the second waits for the first's lock, both end
@@ -857,7 +856,7 @@ distrusted() {
   if (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1 ||
     uninstall_from_build "$place" "$log" "" "$prefix"; then
     outcome="an uninstall went through a link to another install's record"
-  elif ! said "$log" "is a link"; then
+  elif ! said "$log" "is the record of the install whose record was written in $other/$home"; then
     outcome="no reason given: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
     outcome="it removed something"
