@@ -450,6 +450,116 @@ stage_of_another_user() {
   report "a root install into another user's folder: refused" "${why:-$outcome}"
 }
 
+# The race of another user against root's uninstall of a stage (DESTDIR), in rounds: that user
+# waits for the uninstall to read the installed copyright (to compare its hash) and at once
+# exchanges a folder on the way with a decoy of their own, in which the documents' folder is a
+# link to a folder of root's (exchange_on_read). Two places, 100 rounds each, in 5 lanes at once:
+# - the stage made the user's after the install: the uninstall reads and removes nothing;
+# - the stage root's, in a folder anyone may write whose sticky bit keeps them from renaming
+#   what root put there (as in /tmp): the exchange is refused, and the uninstall removes all.
+# In no round is root's folder touched, nor, in the first, the install.
+race() {
+  local name="another user racing root's uninstall"
+  needs_nobody "$name" || return
+  local exchange="$build/exchange_on_read"
+  if ! command -v setpriv > /dev/null; then
+    report "$name" "ok: skipped, needs setpriv"
+    return
+  elif [[ ! -x $exchange ]]; then
+    report "$name" "ok: skipped, no $exchange (built with the tests)"
+    return
+  fi
+  local place="$work/race" lane lanes=5 outcome=ok
+  mkdir -p "$place" && chmod 755 "$place"
+  for lane in $(seq "$lanes"); do
+    race_lane "$place/$lane" "$exchange" > "$logs/race-$lane" 2>&1 &
+  done
+  wait
+  local made_theirs refused exchanged removed
+  made_theirs=$(cat "$logs"/race-* | grep -c '^theirs: refused$')
+  refused=$(cat "$logs"/race-* | grep -c '^sticky: exchange refused$')
+  exchanged=$(cat "$logs"/race-* | grep -c 'exchanged')
+  removed=$(cat "$logs"/race-* | grep -c '^sticky: removed$')
+  if grep -hv '^theirs: refused$\|^sticky: exchange refused$\|^sticky: removed$' "$logs"/race-* |
+    grep -q .; then
+    outcome="$(grep -hv '^theirs: refused$\|^sticky: \(exchange refused\|removed\)$' \
+      "$logs"/race-* | sort | uniq -c | head -n 3 | tr -s '\n ' ' ')"
+  elif ((made_theirs != 100 || removed != 100)); then
+    outcome="$made_theirs of 100 refused, $removed of 100 removed"
+  else
+    outcome="ok: the stage theirs, 100 of 100 refused; under a sticky folder, 100 of 100 \
+removed, $refused exchanges tried and refused, $exchanged made"
+  fi
+  report "$name" "$outcome"
+}
+
+# race_lane PLACE EXCHANGE: 20 rounds of each place of the race, each round a line.
+race_lane() {
+  local place=$1 exchange=$2 round log="$1/log"
+  local victim="$place/roots" shared="$place/shared"
+  local stage="$shared/stage" docs=usr/local/share/doc/selection-sort-practice
+  mkdir -p "$victim" "$shared" && chmod 1777 "$shared"
+  # watch STAGE FIRST SECOND: the other user, once watching the copyright in STAGE.
+  watch() {
+    # setpriv runs it as nobody in this process, so that a kill reaches it.
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+      "$exchange" "$1/$docs/copyright" "$2" "$3" > "$place/said" 2>&1 &
+    watcher=$!
+    local tries
+    for tries in $(seq 500); do
+      grep -qs ready "$place/said" && return
+      sleep 0.01
+    done
+  }
+  # The stage made the user's after root's install.
+  mkdir "$stage"
+  DESTDIR=$stage timeout "$limit" cmake --install "$build" > "$log" 2>&1 || echo "install failed"
+  cp "$stage/$docs/copyright" "$victim/copyright"
+  chown nobody "$stage"
+  "${nobody[@]}" sh -c "mkdir -p '$stage/decoy/local/share/doc' &&
+    ln -s '$victim' '$stage/decoy/local/share/doc/selection-sort-practice'"
+  for round in $(seq 20); do
+    watch "$stage" "$stage/usr" "$stage/decoy"
+    if DESTDIR=$stage timeout "$limit" cmake -P "$build/uninstall.cmake" > "$log" 2>&1; then
+      echo "theirs: the uninstall went on"
+    elif ! said "$log" "$stage belongs to nobody"; then
+      echo "theirs: $(last_lines "$log")"
+    elif [[ ! -f $victim/copyright ]]; then
+      echo "theirs: root's copyright removed"
+    elif ! installed "$stage/usr/local" > /dev/null; then
+      echo "theirs: the install lost files"
+    else
+      echo "theirs: refused"
+    fi
+    kill "$watcher" 2> /dev/null
+    wait "$watcher" 2> /dev/null
+    grep -h 'exchanged\|refused:' "$place/said" | sed 's/^/theirs: /'
+  done
+  rm -rf "$stage"
+  # Root's stage under the sticky folder, the decoy beside it, leading to a folder of root's own.
+  victim="$place/roots-beside-sticky"
+  mkdir "$victim" && cp "$place/roots/copyright" "$victim/"
+  "${nobody[@]}" sh -c "mkdir -p '$shared/decoy/$(dirname "$docs")' &&
+    ln -s '$victim' '$shared/decoy/$docs'"
+  mkdir "$stage"
+  for round in $(seq 20); do
+    DESTDIR=$stage timeout "$limit" cmake --install "$build" > "$log" 2>&1 || echo "install failed"
+    watch "$stage" "$stage" "$shared/decoy"
+    if ! DESTDIR=$stage timeout "$limit" cmake -P "$build/uninstall.cmake" > "$log" 2>&1; then
+      echo "sticky: $(last_lines "$log")"
+    elif [[ ! -f $victim/copyright ]]; then
+      echo "sticky: root's copyright removed"
+    elif [[ -n $(ls -A "$stage") ]]; then
+      echo "sticky: left $(ls -A "$stage" | tr '\n' ' ')"
+    else
+      echo "sticky: removed"
+    fi
+    kill "$watcher" 2> /dev/null
+    wait "$watcher" 2> /dev/null
+    grep -h 'exchanged\|refused:' "$place/said" | sed 's/refused: .*/exchange refused/; s/^/sticky: /'
+  done
+}
+
 # An uninstall that may not remove a file fails, names it and why, and keeps the record, so that
 # the same uninstall run again once it may finishes the work: a folder of the install made
 # read-only (which root may write all the same: skipped there).
@@ -531,6 +641,57 @@ half_way() {
     outcome="changed beside it: $why"
   fi
   [[ $kind == full ]] && umount "$prefix"
+  report "$name" "$outcome"
+}
+
+# A full disk while the uninstall rewrites its record (as root, on a small tmpfs, each installed
+# file linked a second time there, so that removing it frees nothing, and dpkg-query unsure of
+# the program alone). The install's folders were there before it, so that the record is short
+# enough for CMake's write to say nothing of the full disk: the check of what it wrote must. The
+# lines naming what could not be removed are on the screen before the rewrite fails, the record
+# stays whole, and once there is room the same uninstall finishes.
+full_at_rewrite() {
+  local name="a full disk while the record is rewritten"
+  if ((EUID != 0)); then
+    report "$name" "ok: skipped, needs root to mount a small file system"
+    return
+  fi
+  local place="$work/full-rewrite-$mask" log="$logs/full-rewrite-$mask" outcome=ok
+  local fs="$place/fs" fake="$place/fake-dpkg"
+  local prefix="$fs/p" program="$fs/p/bin/selection-sort-practice"
+  mkdir -p "$fs" "$fake"
+  if ! mount -t tmpfs -o size=512k,mode=755 ssp-routes "$fs" 2> /dev/null; then
+    report "$name" "ok: skipped, no tmpfs may be mounted here"
+    return
+  fi
+  printf '#!/bin/sh\n[ "$2" = "%s" ] && { echo "dpkg-query: error" >&2; exit 2; }\nexit 1\n' \
+    "$program" > "$fake/dpkg-query"
+  chmod 755 "$fake/dpkg-query"
+  local file record="$prefix/$home/install-record.cmake"
+  for file in "${files[@]}" "$home/x"; do mkdir -p "$prefix/$(dirname "$file")"; done
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    outcome="install failed: $(last_lines "$log")"
+  else
+    mkdir "$fs/links"
+    for file in "${files[@]}"; do ln "$prefix/$file" "$fs/links/${file##*/}"; done
+    cp "$record" "$place/whole-record"
+    dd if=/dev/zero of="$fs/filler" bs=4k 2> /dev/null
+    if PATH="$fake:$PATH" uninstall_from_build "$place" "$log" "" "$prefix"; then
+      outcome="the uninstall said it finished"
+    elif ! said "$log" "Could not remove $program: dpkg-query -S $program gave status 2" ||
+      ! said "$log" "Could not write $record: what was written is not whole"; then
+      outcome="not said: $(last_lines "$log")"
+    elif ! cmp -s "$record" "$place/whole-record" || [[ ! -f $program ]]; then
+      outcome="the record or the program lost"
+    else
+      rm "$fs/filler"
+      if ! uninstall_from_build "$place" "$log" "" "$prefix" ||
+        [[ -n $(find "$prefix" ! -type d) ]]; then
+        outcome="then the uninstall: $(last_lines "$log")"
+      fi
+    fi
+  fi
+  umount "$fs"
   report "$name" "$outcome"
 }
 
@@ -983,6 +1144,7 @@ for mask in 022 077; do
   half_way "stopped before copying, undone" share/doc/selection-sort-practice file
   half_way "stopped after the program, undone" share/doc/selection-sort-practice read-only
   half_way "a full file system, undone" bin full
+  full_at_rewrite
   without_build_folder
   two_build_folders
   two_at_once
@@ -1001,6 +1163,8 @@ done
 # folder's list) would be writable by the group, and so not trusted, but that they are 0644.
 mask=002
 route "absolute prefix" "" "%/usr" "usr"
+mask=022
+race
 
 if ((failures)); then
   echo "$failures case(s) failed"
