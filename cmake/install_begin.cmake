@@ -134,11 +134,31 @@ endfunction()
 
 # ssp_make_folders(FOLDER...): makes each folder missing on the way to each FOLDER, top down, each
 # 0755; appends what it made to ssp_folders_made, and sets ssp_not_made to "FOLDER: why" at the
-# first it cannot make.
+# first it cannot make. Where the folder above the missing ones is there and may be written, they
+# are made in this process, all at once, so that an install killed while it makes them has almost
+# no time in which it has made a folder it has not yet recorded; elsewhere each is made by mkdir,
+# whose message says why it cannot be.
 macro(ssp_make_folders)
   set(ssp_not_made "")
   foreach(ssp_folder IN ITEMS ${ARGN})
     ssp_missing_folders(ssp_missing "${ssp_folder}")
+    if(NOT ssp_missing)
+      continue()
+    endif()
+    list(GET ssp_missing 0 ssp_top)
+    get_filename_component(ssp_above "${ssp_top}" DIRECTORY)
+    execute_process(COMMAND test -d "${ssp_above}" -a -w "${ssp_above}" -a -x "${ssp_above}"
+      RESULT_VARIABLE ssp_unwritable)
+    if(ssp_unwritable EQUAL 0 AND NOT EXISTS "${ssp_top}" AND NOT IS_SYMLINK "${ssp_top}")
+      list(GET ssp_missing -1 ssp_bottom)
+      file(MAKE_DIRECTORY "${ssp_bottom}")
+      foreach(ssp_path IN LISTS ssp_missing)
+        file(CHMOD "${ssp_path}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+      endforeach()
+      list(APPEND ssp_folders_made ${ssp_missing})
+      continue()
+    endif()
     foreach(ssp_path IN LISTS ssp_missing)
       # In the C locale, so that its message has the ASCII quotes stripped below.
       execute_process(COMMAND env LC_ALL=C mkdir -- "${ssp_path}" RESULT_VARIABLE ssp_failed
@@ -181,6 +201,14 @@ if(ssp_keeps_record)
   # One install or uninstall into a place at a time: the lock (cmake.lock in the install's own
   # folder) is held until this install's process ends, and another waits for it.
   ssp_lock_place("${ssp_home}" "install into ${ssp_prefix}")
+  # The folders just made for it are recorded at once, so that an install stopped from here on
+  # leaves a record from which the uninstall removes them.
+  if(ssp_folders_made AND NOT EXISTS "${ssp_record}" AND NOT IS_SYMLINK "${ssp_record}")
+    ssp_real_paths(ssp_folder_real_paths ssp_folders_made)
+    set(ssp_none "")
+    ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_none ssp_none ssp_none
+      ssp_folders_made ssp_folder_real_paths)
+  endif()
   # A record there must be this user's own; one that another user could have written, or one
   # of an install by another user, is not taken over.
   foreach(ssp_path IN ITEMS "${ssp_home}" "${ssp_record}")

@@ -5,8 +5,16 @@
 # generator must run under. A source package (`package_source`, CPack's own target) is refused:
 # it would pack whatever lies in the source folder, build folders and packages included.
 cmake_policy(VERSION 3.25)  # a script has no project to set its policies
+
+# Stops CPack with its arguments, joined, as message() joins them. CPack then adds a line of its own (that it cannot initialize the
+# generator), which no script it reads can keep back: the message says where it comes from.
+function(ssp_refuse_package)
+  string(CONCAT text ${ARGV})
+  message(FATAL_ERROR "${text}. (CPack's own error after this line, that it cannot initialize "
+    "the generator, is this refusal.)")
+endfunction()
 if(CPACK_INSTALLED_DIRECTORIES)
-  message(FATAL_ERROR "A source package would pack the whole source folder, build folders "
+  ssp_refuse_package("A source package would pack the whole source folder, build folders "
     "included: make one of the files git tracks with `git archive --format=tar.gz HEAD`")
 endif()
 if(CPACK_GENERATOR STREQUAL "DEB")
@@ -21,7 +29,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
   endforeach()
   if(missing_packages)
     list(JOIN missing_packages " " missing_packages)
-    message(FATAL_ERROR "The Debian package needs tools that are missing: "
+    ssp_refuse_package("The Debian package needs tools that are missing: "
       "apt-get install ${missing_packages}")
   endif()
   if(DEFINED ENV{SOURCE_DATE_EPOCH} AND NOT "$ENV{SOURCE_DATE_EPOCH}" MATCHES "^[0-9]+$")
@@ -34,7 +42,7 @@ if(CPACK_GENERATOR STREQUAL "DEB")
       set(cause "git is installed, so this copy may have no git history: make the package from a "
         "clone, or set SOURCE_DATE_EPOCH to a time in seconds")
     endif()
-    message(FATAL_ERROR "SOURCE_DATE_EPOCH is set but is not a number of seconds: "
+    ssp_refuse_package("SOURCE_DATE_EPOCH is set but is not a number of seconds: "
       "\"$ENV{SOURCE_DATE_EPOCH}\" (${cause})")
   endif()
 endif()
@@ -44,7 +52,7 @@ endif()
 # differ from that one, and under 077 be unreadable to others.
 execute_process(COMMAND sh -c umask OUTPUT_VARIABLE umask OUTPUT_STRIP_TRAILING_WHITESPACE)
 if(NOT umask MATCHES "^0*22$")
-  message(FATAL_ERROR "CPack under umask ${umask} would make a package with other modes: "
+  ssp_refuse_package("CPack under umask ${umask} would make a package with other modes: "
     "build it with `cmake --build <build folder> --target deb`, or run cpack under umask 022")
 endif()
 # The install CPack runs to stage the package keeps no install record and no uninstall: removing

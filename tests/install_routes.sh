@@ -560,6 +560,46 @@ race_lane() {
   done
 }
 
+# Installs killed (SIGKILL, which nothing can catch) at each command they run: stand-ins for the
+# commands the install's steps run (id, stat, test, mkdir, env, realpath) count the calls, and the
+# Kth kills the install before it runs; K from 1 up to the install's last command, 8 at once, each
+# into a fresh prefix. After each, the build folder's uninstall leaves nothing.
+killed_installs() {
+  local name="installs killed at each command they run, then uninstalled"
+  local place="$work/killed" stand_ins="$work/killed/stand-ins" command calls
+  mkdir -p "$stand_ins"
+  for command in id stat test mkdir env realpath; do
+    printf '#!/bin/sh
+count=$(($(cat "$SSP_CALLS") + 1)); echo $count > "$SSP_CALLS"
+[ $count = "$SSP_KILL_AT" ] && kill -KILL "$(cat "$SSP_INSTALLER")"
+exec %s "$@"
+' "$(type -P "$command")" > "$stand_ins/$command"
+    chmod 755 "$stand_ins/$command"
+  done
+  # kill_at K: the install killed at its Kth command; prints what its uninstall left.
+  kill_at() {
+    local folder="$place/$1" prefix="$place/$1/p"
+    mkdir -p "$folder" && echo 0 > "$folder/calls"
+    SSP_CALLS="$folder/calls" SSP_KILL_AT=$1 SSP_INSTALLER="$folder/pid" PATH="$stand_ins:$PATH" \
+      timeout "$limit" bash -c 'echo $$ > "$0" && exec cmake --install "$1" --prefix "$2"' \
+      "$folder/pid" "$build" "$prefix" > /dev/null 2>&1
+    timeout "$limit" cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake" > /dev/null 2>&1
+    [[ -e $prefix ]] && echo "killed at command $1: left $(cd "$folder" && find p | tr '\n' ' ')"
+  }
+  # How many commands a whole install runs.
+  kill_at 0 > /dev/null 2>&1
+  calls=$(cat "$place/0/calls")
+  local at
+  for at in $(seq "$calls"); do
+    kill_at "$at" > "$logs/killed-$at" 2> /dev/null &
+    ((at % 8 == 0)) && wait
+  done
+  wait
+  local left
+  left=$(cat "$logs"/killed-* | head -n 2 | tr '\n' ' ')
+  report "$name" "${left:-ok: killed at each of its $calls commands, nothing left}"
+}
+
 # An uninstall that may not remove a file fails, names it and why, and keeps the record, so that
 # the same uninstall run again once it may finishes the work: a folder of the install made
 # read-only (which root may write all the same: skipped there).
@@ -1165,6 +1205,7 @@ mask=002
 route "absolute prefix" "" "%/usr" "usr"
 mask=022
 race
+killed_installs
 
 if ((failures)); then
   echo "$failures case(s) failed"

@@ -50,11 +50,12 @@ for mask in 022 002 077; do
   done
 done
 # Another generator under another umask is refused as the package is, and a source package
-# always: it would pack the build folders too.
+# always: it would pack the build folders too. Each refusal says that CPack's own line after it
+# comes from the refusal.
 if (cd "$build" && umask 077 && timeout "$limit" cpack -G TGZ) > "$work/log" 2>&1; then
   echo "cpack -G TGZ under umask 077 made a package"
   failures=$((failures + 1))
-elif ! tr -s ' \n' ' ' < "$work/log" | grep -q -- '--target deb'; then
+elif ! tr -s ' \n' ' ' < "$work/log" | grep -q -- '--target deb.*is this refusal'; then
   echo "cpack -G TGZ under umask 077 failed without naming the deb target: $(tail -n 3 "$work/log")"
   failures=$((failures + 1))
 else
@@ -64,7 +65,7 @@ if (cd "$build" && umask 022 && timeout "$limit" cmake --build . --target packag
   > "$work/log" 2>&1; then
   echo "package_source made a package"
   failures=$((failures + 1))
-elif ! tr -s ' \n' ' ' < "$work/log" | grep -q 'git archive'; then
+elif ! tr -s ' \n' ' ' < "$work/log" | grep -q 'git archive.*is this refusal'; then
   echo "package_source failed without naming git archive: $(tail -n 3 "$work/log")"
   failures=$((failures + 1))
 else
