@@ -198,20 +198,14 @@ if(ssp_keeps_record)
     message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied, and the "
       "folders made for it were removed again")
   endif()
-  # One install or uninstall into a place at a time: the lock (cmake.lock in the install's own
-  # folder) is held until this install's process ends, and another waits for it.
-  ssp_lock_place("${ssp_home}" "install into ${ssp_prefix}")
-  # The folders just made for it are recorded at once, so that an install stopped from here on
-  # leaves a record from which the uninstall removes them.
-  if(ssp_folders_made AND NOT EXISTS "${ssp_record}" AND NOT IS_SYMLINK "${ssp_record}")
-    ssp_real_paths(ssp_folder_real_paths ssp_folders_made)
-    set(ssp_none "")
-    ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_none ssp_none ssp_none
-      ssp_folders_made ssp_folder_real_paths)
-  endif()
-  # A record there must be this user's own; one that another user could have written, or one
-  # of an install by another user, is not taken over.
+  # A folder that was there, and a record in it, must be this user's own; one that another user
+  # could have written, or one of an install by another user, is not taken over. (A folder just
+  # made is: it is recorded before any other command runs, so that a kill leaves nothing
+  # unrecorded.)
   foreach(ssp_path IN ITEMS "${ssp_home}" "${ssp_record}")
+    if(ssp_folders_made)
+      break()
+    endif()
     if(EXISTS "${ssp_path}" OR IS_SYMLINK "${ssp_path}")
       ssp_check_own("${ssp_path}" ssp_distrust ssp_owner)
       if(ssp_distrust AND ssp_owner)
@@ -225,6 +219,17 @@ if(ssp_keeps_record)
       endif()
     endif()
   endforeach()
+  # One install or uninstall into a place at a time: the lock (cmake.lock in the install's own
+  # folder) is held until this install's process ends, and another waits for it.
+  ssp_lock_place("${ssp_home}" "install into ${ssp_prefix}")
+  # The folders just made for it are recorded at once, so that an install stopped from here on
+  # leaves a record from which the uninstall removes them.
+  if(ssp_folders_made AND NOT EXISTS "${ssp_record}" AND NOT IS_SYMLINK "${ssp_record}")
+    ssp_real_paths(ssp_folder_real_paths ssp_folders_made)
+    set(ssp_none "")
+    ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_none ssp_none ssp_none
+      ssp_folders_made ssp_folder_real_paths)
+  endif()
   ssp_read_record("${ssp_record}")
 endif()
 

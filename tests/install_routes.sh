@@ -1071,7 +1071,8 @@ distrusted() {
 }
 
 # Root installs and the user forgets sudo: both uninstalls refuse before removing anything and
-# say to run it with sudo; the record stays, and root's uninstall then removes everything.
+# say to run it with sudo, and so does the user's install into the same prefix, naming root's
+# uninstall; the record stays, and root's uninstall then removes everything.
 sudo_forgotten() {
   local place="$work/sudo-forgotten-$mask" log="$logs/sudo-forgotten-$mask" outcome=ok
   local prefix="$place/p"
@@ -1090,8 +1091,12 @@ sudo_forgotten() {
     > "$log" 2>&1 ||
     ! said "$log" "(with sudo): sudo cmake -P $prefix/$home/uninstall.cmake"; then
     outcome="the prefix's uninstall: $(last_lines "$log")"
+  elif (cd "$place" && timeout "$limit" "${nobody[@]}" cmake --install "$build" --prefix "$prefix") \
+    > "$log" 2>&1 || ! said "$log" "$prefix/$home belongs to root" ||
+    ! said "$log" "Where root installed there, their uninstall removes it"; then
+    outcome="the user's install over root's: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="the user's uninstall changed something"
+    outcome="the user's uninstall or install changed something"
   elif ! uninstall_from_build "$place" "$log" "" "$prefix" || [[ -e $prefix ]]; then
     outcome="root's uninstall after it: $(last_lines "$log")"
   fi
