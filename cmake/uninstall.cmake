@@ -131,8 +131,8 @@ function(ssp_refuse_folders_others_may_change what)
   ssp_check_folders_on_the_way(distrust ${ARGN})
   if(distrust)
     message(FATAL_ERROR "Nothing was removed: ${distrust}, so another user could change ${what} "
-      "while the uninstall runs. Make it writable by its owner alone (chmod go-w) and run the "
-      "uninstall again")
+      "while the uninstall runs. Make it root's or yours and writable by its owner alone "
+      "(chmod go-w), and run the uninstall again")
   endif()
 endfunction()
 

@@ -1070,6 +1070,31 @@ distrusted() {
   report "a link to another install's record: refused" "$outcome"
 }
 
+# A record its group may write (664), though its folder is the user's alone: refused, nothing
+# removed; made 644 again, the uninstall removes everything.
+group_writable_record() {
+  local place="$work/group-record-$mask" log="$logs/group-record-$mask" outcome=ok before
+  local prefix="$place/p"
+  mkdir -p "$place"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    report "a record its group may write: refused" "install failed: $(last_lines "$log")"
+    return
+  fi
+  chmod 664 "$prefix/$home/install-record.cmake"
+  before=$(listing "$place")
+  if uninstall_from_build "$place" "$log" "" "$prefix" ||
+    ! said "$log" "install-record.cmake may be written by others (mode 664)"; then
+    outcome="not refused: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="it removed something"
+  fi
+  chmod 644 "$prefix/$home/install-record.cmake"
+  if ! uninstall_from_build "$place" "$log" "" "$prefix" || [[ -e $prefix ]]; then
+    outcome="then the uninstall: $(last_lines "$log")"
+  fi
+  report "a record its group may write: refused" "$outcome"
+}
+
 # Root installs and the user forgets sudo: both uninstalls refuse before removing anything and
 # say to run it with sudo, and so does the user's install into the same prefix, naming root's
 # uninstall; the record stays, and root's uninstall then removes everything.
@@ -1200,6 +1225,7 @@ for mask in 022 077; do
   reinstall_half_way
   bracketed_build_folder
   distrusted
+  group_writable_record
   sudo_forgotten
   both_orders root
   both_orders user
