@@ -1,15 +1,14 @@
 # SPDX-License-Identifier: MIT
 # Every install rule of the project goes through ssp_install(), which takes install()'s own
-# arguments and records the folders they name. Around the rules, two steps of the install itself:
+# arguments and records the folders they name and the files they will write. Around the rules,
+# two steps of the install itself:
 #
-# - first (cmake/install_begin.cmake): refuses a prefix, DESTDIR or build folder whose path CMake
-#   would split or read as a pattern (a ';', '[' or ']') or that has a '..' after a link, before
-#   anything is copied; makes every folder the rules install into that is not
-#   there yet, top down, each readable by everyone (0755) whatever the umask, and notes which
-#   ones it made; folders that were there keep their modes;
-# - last (cmake/install_end.cmake): writes what this install wrote (DESTDIR, prefix, files with
-#   DESTDIR, the folders it made) to the install's record, which lives with the uninstall that
-#   reads it where the install is (cmake/record_tools.cmake).
+# - first (cmake/install_begin.cmake), before anything is copied: refuses a path the record could
+#   not hold, a file a package owns, and a folder on the way that another user could change;
+#   writes the install's record with every folder it is about to make and every file it is about
+#   to write, then makes those folders, each 0755 whatever the umask;
+# - last (cmake/install_end.cmake): records what this install wrote, each file with its hash, in
+#   the record that lives with the uninstall that reads it (cmake/record_tools.cmake).
 #
 # A rule written with install() itself would escape both: the configuration stops if one is found.
 if(NOT SSP_INSTALL)

@@ -700,7 +700,9 @@ full_at_rewrite() {
   local fs="$place/fs" fake="$place/fake-dpkg"
   local prefix="$fs/p" program="$fs/p/bin/selection-sort-practice"
   mkdir -p "$fs" "$fake"
-  if ! mount -t tmpfs -o size=512k,mode=755 ssp-routes "$fs" 2> /dev/null; then
+  # Room for the install (a Debug build's program is large) and for not much more.
+  local size=$(($(stat -c %s "$build/selection-sort-practice") / 1024 + 512))
+  if ! mount -t tmpfs -o "size=${size}k,mode=755" ssp-routes "$fs" 2> /dev/null; then
     report "$name" "ok: skipped, no tmpfs may be mounted here"
     return
   fi
