@@ -202,23 +202,23 @@ if(ssp_keeps_record)
   # could have written, or one of an install by another user, is not taken over. (A folder just
   # made is: it is recorded before any other command runs, so that a kill leaves nothing
   # unrecorded.)
-  foreach(ssp_path IN ITEMS "${ssp_home}" "${ssp_record}")
-    if(ssp_folders_made)
-      break()
-    endif()
-    if(EXISTS "${ssp_path}" OR IS_SYMLINK "${ssp_path}")
-      ssp_check_own("${ssp_path}" ssp_distrust ssp_owner)
-      if(ssp_distrust AND ssp_owner)
-        message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and this "
-          "install would have to keep its record there. Nothing was copied. Where ${ssp_owner} "
-          "installed there, their uninstall removes it: `cmake -P ${ssp_home}/uninstall.cmake`")
-      elseif(ssp_distrust)
-        message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and this "
-          "install would have to keep its record there, where another user could change it. "
-          "Nothing was copied")
+  if(NOT ssp_folders_made)
+    foreach(ssp_path IN ITEMS "${ssp_home}" "${ssp_record}")
+      if(EXISTS "${ssp_path}" OR IS_SYMLINK "${ssp_path}")
+        ssp_check_own("${ssp_path}" ssp_distrust ssp_owner)
+        if(ssp_distrust AND ssp_owner)
+          message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and this "
+            "install would have to keep its record there. Nothing was copied. Where "
+            "${ssp_owner} installed there, their uninstall removes it: "
+            "`cmake -P ${ssp_home}/uninstall.cmake`")
+        elseif(ssp_distrust)
+          message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and this "
+            "install would have to keep its record there, where another user could change it. "
+            "Nothing was copied")
+        endif()
       endif()
-    endif()
-  endforeach()
+    endforeach()
+  endif()
   # One install or uninstall into a place at a time: the lock (cmake.lock in the install's own
   # folder) is held until this install's process ends, and another waits for it.
   ssp_lock_place("${ssp_home}" "install into ${ssp_prefix}")

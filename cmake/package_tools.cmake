@@ -6,8 +6,9 @@
 # it would pack whatever lies in the source folder, build folders and packages included.
 cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 
-# Stops CPack with its arguments, joined, as message() joins them. CPack then adds a line of its own (that it cannot initialize the
-# generator), which no script it reads can keep back: the message says where it comes from.
+# Stops CPack with its arguments, joined, as message() joins them. CPack then adds a line of its
+# own (that it cannot initialize the generator), which no script it reads can keep back: the
+# message says where it comes from.
 function(ssp_refuse_package)
   string(CONCAT text ${ARGV})
   message(FATAL_ERROR "${text}. (CPack's own error after this line, that it cannot initialize "

@@ -22,9 +22,9 @@ endfunction()
 
 # Reads the record at `record`, if there is one, into ssp_files, ssp_hashes, ssp_real_folders,
 # ssp_folders, and ssp_recorded_home and ssp_recorded_home_real (the folder it was written in;
-# empty where there is no record). A record whose lists do not match, or that names no folder,
-# was cut short or garbled: it is refused, since it cannot say what the install wrote. A macro,
-# so that they are the caller's.
+# empty where there is no record). A record that does not end with its last list, whose lists do
+# not match, or that names no folder, was cut short or garbled: it is refused, since it cannot
+# say what the install wrote. A macro, so that they are the caller's.
 macro(ssp_read_record record)
   set(ssp_files "")
   set(ssp_hashes "")
@@ -39,14 +39,17 @@ macro(ssp_read_record record)
     # Read as text first: a record cut short in the middle of a name would stop include() with
     # CMake's own error, and one cut short between its lists would read as an install of fewer.
     file(READ "${record}" ssp_text)
-    if(ssp_text MATCHES "\nset\\(ssp_recorded_folder_real_paths\n(  \\[==\\[[^]]*\\]==\\]\n)*\\)\n$")
+    set(ssp_last_list "\nset\\(ssp_recorded_folder_real_paths\n(  \\[==\\[[^]]*\\]==\\]\n)*\\)\n$")
+    if(ssp_text MATCHES "${ssp_last_list}")
       include("${record}")
+      ssp_check_record_lists(ssp_garbled)
+    else()
+      set(ssp_garbled "it ends before its last list")
     endif()
     set(ssp_files ${ssp_recorded_files})
     set(ssp_hashes ${ssp_recorded_hashes})
     set(ssp_real_folders ${ssp_recorded_real_folders})
     set(ssp_folders ${ssp_recorded_folders})
-    ssp_check_record_lists(ssp_garbled)
     if(ssp_garbled)
       message(FATAL_ERROR "The install record ${record} is cut short or garbled "
         "(${ssp_garbled}), so it cannot say what the install wrote; nothing was changed. "
@@ -63,7 +66,7 @@ function(ssp_check_record_lists out)
   list(LENGTH ssp_recorded_folders folders)
   list(LENGTH ssp_recorded_folder_real_paths folder_real_paths)
   if(ssp_recorded_home STREQUAL "" OR ssp_recorded_home_real STREQUAL "")
-    set(${out} "it ends before its last list, or names no folder of its own" PARENT_SCOPE)
+    set(${out} "it names no folder of its own" PARENT_SCOPE)
   elseif(NOT files EQUAL hashes OR NOT files EQUAL real_folders)
     set(${out} "${files} files, ${hashes} hashes, ${real_folders} folders of files" PARENT_SCOPE)
   elseif(NOT folders EQUAL folder_real_paths)
@@ -165,17 +168,37 @@ function(ssp_real_paths out folders)
   set(${out} "${real}" PARENT_SCOPE)
 endfunction()
 
-# Whether `path` (a record, or the folder that holds one) may be trusted by the user running
-# this: it is theirs, it is not a link, and no one else may write it. Into `out`, empty where it
-# may, else why not; into `owner`, the name of its owner where that is another user, else empty.
-# Another user who could write the record, or its folder, could make this user remove files that
-# user chose.
+# What stat says of each of the PATHs, following links where `follow` is true: into `out`, one
+# entry a path, in order, each "uid|owner|mode|group|kind" (no name is in it, so none can break
+# it), in the C locale, since a file's kind is translated in others; empty where stat could not
+# read them all.
+function(ssp_stat out follow)
+  set(dereference "")
+  if(follow)
+    set(dereference -L)
+  endif()
+  execute_process(COMMAND env LC_ALL=C stat ${dereference} -c "%u|%U|%a|%G|%F" -- ${ARGN}
+    OUTPUT_VARIABLE about RESULT_VARIABLE unknown ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REPLACE "\n" ";" lines "${about}")
+  list(LENGTH lines line_count)
+  list(LENGTH ARGN path_count)
+  if(NOT unknown EQUAL 0 OR NOT line_count EQUAL path_count)
+    set(lines "")
+  endif()
+  set(${out} "${lines}" PARENT_SCOPE)
+endfunction()
+
+# Whether `path` (a record, or the folder that holds one) may be trusted by the user running this:
+# it is theirs, it is not a link, and no one else may write it (the folders above it are
+# ssp_check_folders_on_the_way's).
+# Into `out`, empty where it may, else why not; into `owner`, the name of its owner where that is
+# another user, else empty. Another user who could write the record could make this user remove
+# files that user chose.
 function(ssp_check_own path out owner)
   execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
-  execute_process(COMMAND stat -c "%u|%U|%a|%F" -- "${path}" OUTPUT_VARIABLE about
-    RESULT_VARIABLE unknown OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  ssp_stat(about FALSE "${path}")
   set(${owner} "" PARENT_SCOPE)
-  if(NOT unknown EQUAL 0)
+  if(NOT about)
     set(${out} "${path} cannot be read" PARENT_SCOPE)
     return()
   endif()
@@ -183,7 +206,7 @@ function(ssp_check_own path out owner)
   list(GET about 0 uid)
   list(GET about 1 name)
   list(GET about 2 mode)
-  list(GET about 3 kind)
+  list(GET about 4 kind)
   # The last two octal digits: the group's and everyone's rights; 2, 3, 6 and 7 can write.
   string(REGEX MATCH "[0-7]?[0-7]$" others "${mode}")
   if(NOT uid STREQUAL me)
@@ -268,13 +291,8 @@ function(ssp_check_folders_on_the_way distrust)
   if(NOT folders)
     return()
   endif()
-  # One line a folder, in the order named: no name is in the line, so none can break it.
-  execute_process(COMMAND env LC_ALL=C stat -L -c "%u|%U|%a|%G" -- ${folders}
-    OUTPUT_VARIABLE about RESULT_VARIABLE unknown ERROR_QUIET OUTPUT_STRIP_TRAILING_WHITESPACE)
-  string(REPLACE "\n" ";" lines "${about}")
-  list(LENGTH lines line_count)
-  list(LENGTH folders folder_count)
-  if(NOT unknown EQUAL 0 OR NOT line_count EQUAL folder_count)
+  ssp_stat(lines TRUE ${folders})
+  if(NOT lines)
     set(${distrust} "the folders on the way to ${ARGV1} could not all be read" PARENT_SCOPE)
     return()
   endif()
