@@ -408,30 +408,60 @@ exit 1
   report "dpkg-query believed only when it is sure" "$outcome"
 }
 
-# A folder on the way that others may write, made so after the install: the uninstall removes
+# What the install wrote, made writable by its group after the install: the uninstall removes
 # nothing and says which and why; once it is the owner's alone again, the uninstall removes all.
-loosened_after_install() {
-  local place="$work/loosened-$mask" log="$logs/loosened-$mask" outcome=ok
-  local prefix="$place/p" before
+# loosened NAME PATH MESSAGE: PATH relative to the prefix; a % in MESSAGE stands for the prefix.
+loosened() {
+  local name=$1 path=$2 id="loosened-${1//[^a-z]/-}-$mask"
+  local place="$work/$id" log="$logs/$id"
+  local prefix="$place/p" before outcome=ok
+  local message=${3//%/$prefix}
   mkdir -p "$place"
   if ! install_into "$place" "$log" "" "$prefix"; then
-    report "a folder on the way loosened since: nothing removed" "install failed: $(last_lines "$log")"
+    report "$name" "install failed: $(last_lines "$log")"
     return
   fi
-  chmod g+w "$prefix/share"
+  chmod g+w "$prefix/$path"
   before=$(listing "$place")
   if uninstall_from_build "$place" "$log" "" "$prefix"; then
-    outcome="the uninstall went through a folder its group may write"
-  elif ! said "$log" "Nothing was removed: $prefix/share may be written by its group"; then
+    outcome="the uninstall went on"
+  elif ! said "$log" "$message"; then
     outcome="no reason given: $(last_lines "$log")"
   elif [[ $(listing "$place") != "$before" ]]; then
     outcome="it removed something"
   fi
-  chmod g-w "$prefix/share"
+  chmod g-w "$prefix/$path"
   if ! uninstall_from_build "$place" "$log" "" "$prefix" || [[ -e $prefix ]]; then
     outcome="then the uninstall: $(last_lines "$log")"
   fi
-  report "a folder on the way loosened since: nothing removed" "$outcome"
+  report "$name" "$outcome"
+}
+
+# The record swapped for a link to a copy of itself, which names the right folder, so that only
+# the link tells it apart: refused, in a locale whose words for a link are not English; then the
+# record put back, the uninstall removes everything.
+linked_record() {
+  local place="$work/linked-record-$mask" log="$logs/linked-record-$mask" outcome=ok before
+  local prefix="$place/p"
+  local record="$prefix/$home/install-record.cmake"
+  mkdir -p "$place"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    report "a record that is a link: refused" "install failed: $(last_lines "$log")"
+    return
+  fi
+  mv "$record" "$place/copy" && ln -s "$place/copy" "$record"
+  before=$(listing "$place")
+  if LC_ALL=C.UTF-8 LANGUAGE=de uninstall_from_build "$place" "$log" "" "$prefix" ||
+    ! said "$log" "Nothing was removed: $record is a link"; then
+    outcome="not refused: $(last_lines "$log")"
+  elif [[ $(listing "$place") != "$before" ]]; then
+    outcome="it removed something"
+  fi
+  rm "$record" && mv "$place/copy" "$record"
+  if ! uninstall_from_build "$place" "$log" "" "$prefix" || [[ -e $prefix ]]; then
+    outcome="then the uninstall: $(last_lines "$log")"
+  fi
+  report "a record that is a link: refused" "$outcome"
 }
 
 # As root, a stage under a folder another user owns, where that user has planted a link to a
@@ -1072,31 +1102,6 @@ distrusted() {
   report "a link to another install's record: refused" "$outcome"
 }
 
-# A record its group may write (664), though its folder is the user's alone: refused, nothing
-# removed; made 644 again, the uninstall removes everything.
-group_writable_record() {
-  local place="$work/group-record-$mask" log="$logs/group-record-$mask" outcome=ok before
-  local prefix="$place/p"
-  mkdir -p "$place"
-  if ! install_into "$place" "$log" "" "$prefix"; then
-    report "a record its group may write: refused" "install failed: $(last_lines "$log")"
-    return
-  fi
-  chmod 664 "$prefix/$home/install-record.cmake"
-  before=$(listing "$place")
-  if uninstall_from_build "$place" "$log" "" "$prefix" ||
-    ! said "$log" "install-record.cmake may be written by others (mode 664)"; then
-    outcome="not refused: $(last_lines "$log")"
-  elif [[ $(listing "$place") != "$before" ]]; then
-    outcome="it removed something"
-  fi
-  chmod 644 "$prefix/$home/install-record.cmake"
-  if ! uninstall_from_build "$place" "$log" "" "$prefix" || [[ -e $prefix ]]; then
-    outcome="then the uninstall: $(last_lines "$log")"
-  fi
-  report "a record its group may write: refused" "$outcome"
-}
-
 # Root installs and the user forgets sudo: both uninstalls refuse before removing anything and
 # say to run it with sudo, and so does the user's install into the same prefix, naming root's
 # uninstall; the record stays, and root's uninstall then removes everything.
@@ -1210,7 +1215,11 @@ for mask in 022 077; do
   beside
   left_on_purpose
   dpkg_unsure
-  loosened_after_install
+  loosened "a folder on the way loosened since: nothing removed" share \
+    "Nothing was removed: %/share may be written by its group"
+  loosened "a record its group may write: refused" "$home/install-record.cmake" \
+    "Nothing was removed: %/$home/install-record.cmake may be written by others (mode 664)"
+  linked_record
   stage_of_another_user
   no_right
   half_way "stopped before copying, undone" share/doc/selection-sort-practice file
@@ -1227,7 +1236,6 @@ for mask in 022 077; do
   reinstall_half_way
   bracketed_build_folder
   distrusted
-  group_writable_record
   sudo_forgotten
   both_orders root
   both_orders user
