@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: MIT
-# A Debian package of the program, its manual page, copyright file and changelog:
+# A Debian package of the program and its two classroom examples, their manual pages, the
+# copyright file and the changelog:
 # `cmake --workflow --preset package`, or `cmake --build <build> --target deb`.
 set(SSP_PACKAGE_MAINTAINER
   "The selection-sort-practice developers <selection-sort-practice@localhost>"
@@ -19,7 +20,11 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "A program for learners: it asks for a list size N, fills a list with N\n"
   "pseudo-random numbers from 1 to N, sorts it into descending order with a\n"
   "selection sort that counts every comparison and exchange, prints both lists,\n"
-  "sets the counts beside the usual cost formulas and checks the order.")
+  "sets the counts beside the usual cost formulas and checks the order.\n"
+  "Two commands for a class come with it: selection-sort-practice-show-passes\n"
+  "marks every pass of a list of one's own, and\n"
+  "selection-sort-practice-doubling-table times the sort beside a merge sort\n"
+  "as N doubles and predicts the next sizes.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_STRIP_FILES ON)
 # Run by cpack before it packs: stops with the package to install where a tool is missing,
@@ -33,8 +38,10 @@ add_custom_target(deb
     ${CMAKE_BINARY_DIR}/CPackConfig.cmake
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   USES_TERMINAL VERBATIM)
-add_dependencies(deb selection-sort-practice)
-foreach(part ssp_manual_page ssp_changelog)
+add_dependencies(deb selection-sort-practice
+  selection-sort-practice-show-passes selection-sort-practice-doubling-table)
+foreach(part ssp_manual_page_selection-sort-practice ssp_manual_page_selection-sort-practice-show-passes
+    ssp_manual_page_selection-sort-practice-doubling-table ssp_changelog)
   if(TARGET ${part})
     add_dependencies(deb ${part})
   endif()

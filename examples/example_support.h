@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What the two teaching examples share: reading a whole number from the command line, and the one
+// What the teaching examples share: reading a whole number from the command line, and the one
 // check of standard output at the end.
 #ifndef EXAMPLE_SUPPORT_H_
 #define EXAMPLE_SUPPORT_H_
@@ -27,6 +27,19 @@ std::optional<T> wholeNumber(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+// What is wrong with a command-line number that wholeNumber() refused: out of range where `text`
+// is a sign and digits alone (a whole number, only beyond `range`), else not a whole number.
+inline std::string numberProblem(std::string_view text, std::string_view range) {
+  std::string_view digits = text;
+  if (digits.starts_with('+') || digits.starts_with('-')) {
+    digits.remove_prefix(1);
+  }
+  const bool allDigits = !digits.empty() && digits.find_first_not_of("0123456789") == digits.npos;
+  std::string problem = std::string("\"").append(text).append("\" ");
+  return allDigits ? problem.append("is out of range (").append(range).append(")")
+                   : problem.append("is not a whole number");
 }
 
 // Writes "PROGRAM: PROBLEM; USAGE" (without the problem where there is none) as one line on
