@@ -210,8 +210,8 @@ void printHeading(const std::vector<int>& list, const Layout& layout) {
   std::cout << "Selection sort, largest first, of " << N << (N == 1 ? " number" : " numbers")
             << ". Pass i finds the largest value\n"
                "of positions i to the end and exchanges it into position i. Positions left of\n"
-               "the | are in place; [ ] marks the two values a pass exchanged. Each step of a\n"
-               "pass counts 2 compares: one in the loop itself and one inside compare().\n\n";
+               "the | are in place; [ ] marks the two values a pass exchanged. Every step of\n"
+               "a pass counts 2 compares: one in the loop itself and one inside compare().\n\n";
   if (layout.elided) {
     std::cout << "the list:\n";
     printWrapped(list);
