@@ -36,4 +36,4 @@ endforeach()
 ssp_real_paths(ssp_folder_real_paths ssp_folders_made)
 ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
   ssp_real_folders ssp_folders_made ssp_folder_real_paths)
-message(STATUS "To uninstall, even without this build folder: cmake -P ${ssp_home}/uninstall.cmake")
+message(STATUS "To uninstall, even without this build folder: ${ssp_uninstall_command}")

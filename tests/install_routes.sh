@@ -3,7 +3,7 @@
 # Every install route a packager, an administrator or a user takes, from the build folder $1
 # (built, its prefix /usr/local), and every way its uninstall can be misled or fail, each case
 # under umask 022 and under 077 (and one under 002). Each case works in a folder of its own;
-# after each install, the four files, their modes, every folder made 0755 and a folder that was
+# after each install, the eight files, their modes, every folder made 0755 and a folder that was
 # there keeping its mode; after each uninstall, what it should have removed gone, what it should
 # have left there, and every other folder (the other cases' and /usr/local) listed as before.
 # Each command is bounded in time, so a hang fails its case. Prints one line a case; exits 1 if
@@ -72,7 +72,10 @@ if $build_only; then
   fi
   exit 0
 fi
-files=(bin/selection-sort-practice share/man/man1/selection-sort-practice.1.gz
+files=(bin/selection-sort-practice bin/selection-sort-practice-show-passes
+  bin/selection-sort-practice-doubling-table share/man/man1/selection-sort-practice.1.gz
+  share/man/man1/selection-sort-practice-show-passes.1.gz
+  share/man/man1/selection-sort-practice-doubling-table.1.gz
   share/doc/selection-sort-practice/copyright share/doc/selection-sort-practice/changelog.gz)
 home=share/selection-sort-practice  # the install's own folder: its record and its uninstall
 failures=0
@@ -138,7 +141,7 @@ differences() { diff <(echo "$1") <(echo "$2") | grep '^[<>]' | head -n 5 | tr '
 # difference.
 unchanged() { differences "$1" "$(neighbours "$2")"; }
 
-# installed ROOT: the four files are under ROOT, the program 0755 and the rest 0644.
+# installed ROOT: the eight files are under ROOT, the programs 0755 and the rest 0644.
 installed() {
   local file mode
   for file in "${files[@]}"; do
@@ -280,7 +283,7 @@ staged() {
 }
 
 # A package's staging (SSP_STAGING_A_PACKAGE in the environment, as CPack's run sets it): the
-# stage holds the four files and their folders alone.
+# stage holds the eight files and their folders alone.
 package_staging() {
   local place="$work/package-staging-$mask" log="$logs/package-staging-$mask" outcome=ok why
   mkdir -p "$place"
@@ -1110,8 +1113,12 @@ sudo_forgotten() {
   local prefix="$place/p"
   needs_nobody "an uninstall without sudo: refused" || return
   mkdir -p "$place" && chmod 755 "$place"
-  if ! install_into "$place" "$log" "" "$prefix"; then
+  # Root's install through sudo names its uninstall with sudo, as the runner must type it.
+  if ! SUDO_USER=nobody install_into "$place" "$log" "" "$prefix"; then
     report "an uninstall without sudo: refused" "install failed: $(last_lines "$log")"
+    return
+  elif ! said "$log" "To uninstall, even without this build folder: sudo cmake -P $prefix/$home/uninstall.cmake"; then
+    report "an uninstall without sudo: refused" "the install's last line: $(last_lines "$log")"
     return
   fi
   local before
