@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Time and counts of the counted selection sort against N, beside the textbook loop that makes
-// one counted call per step; one selection scan per implementation, beside the least time any
+// one counted call per step and a merge sort that grows as N log2 N; one selection scan per implementation, beside the least time any
 // scan of the same elements can take.
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <random>
@@ -19,6 +20,7 @@
 #include "counted_sort.h"
 #include "leftmost_largest.h"
 #include "list_kinds.h"
+#include "merge_sort.h"
 
 namespace {
 
@@ -93,6 +95,35 @@ void BM_StepByStepSort(benchmark::State& state) {
 
 BENCHMARK(BM_CountedSort)->Apply(sortSizes);
 BENCHMARK(BM_StepByStepSort)->Apply(textbookSortSizes);
+
+// The merge sort the growth plot sets against the selection sort, on the same lists: its
+// compares, one for each comparison it makes, grow as N log2 N. Each iteration sorts a fresh
+// copy, whose N moves are a small part beside the merge's N log2 N.
+void BM_MergeSort(benchmark::State& state) {
+  const int N = static_cast<int>(state.range(0));
+  const std::vector<int> original = makeList("random 1..N", N);
+  std::vector<int> list = original;
+  std::vector<int> spare;
+  std::int64_t compares = 0;
+  mergeSortDescending(list.data(), N, spare, compares);
+  std::vector<int> expected = original;
+  std::sort(expected.begin(), expected.end(), std::greater<>());
+  if (list != expected || double(compares) > double(N) * std::log2(double(N))) {
+    state.SkipWithError("the merge sort gave a wrong list or more than N log2 N compares");
+    return;
+  }
+  compares = 0;
+  for (auto _ : state) {
+    std::copy(original.begin(), original.end(), list.begin());
+    mergeSortDescending(list.data(), N, spare, compares);
+    benchmark::DoNotOptimize(list.data());
+    benchmark::ClobberMemory();
+  }
+  state.counters["compares"] =
+      benchmark::Counter(static_cast<double>(compares), benchmark::Counter::kAvgIterations);
+  state.SetComplexityN(N);
+}
+BENCHMARK(BM_MergeSort)->RangeMultiplier(2)->Range(1 << 8, 1 << 18)->Complexity(benchmark::oNLogN);
 
 // The passes of the counted sort: the same scans of the same list in the same directions, and
 // the same exchanges, except that each exchange's place was recorded beforehand, so that no pass
