@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Time and counts of the counted selection sort against N, beside the textbook loop that makes
-// one counted call per step and a merge sort that grows as N log2 N; one selection scan per implementation, beside the least time any
-// scan of the same elements can take.
+// one counted call per step and a merge sort that grows as N log2 N; one selection scan per
+// implementation, beside the least time any scan of the same elements can take.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <time.h>

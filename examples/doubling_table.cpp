@@ -60,8 +60,7 @@ double processorSeconds() {
 }
 
 double wallSeconds() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // N numbers from 1 to N, as the practice program makes them, from the seed given: the row's own

@@ -32,12 +32,12 @@ constexpr std::size_t kLabelWidth = 8;
 
 // What one pass did, read off the list before and after it.
 struct Pass {
-  int number = 0;     // 0-based; also the position it fills
-  int chosen = 0;     // where the largest of the rest stood before the pass
-  int value = 0;      // that largest value
-  int equals = 0;     // how many of the rest hold it
+  int number = 0;  // 0-based; also the position it fills
+  int chosen = 0;  // where the largest of the rest stood before the pass
+  int value = 0;   // that largest value
+  int equals = 0;  // how many of the rest hold it
   bool exchanged = false;
-  int valueMovedOut = 0;  // what stood at the position filled, where it was exchanged
+  int valueMovedOut = 0;           // what stood at the position filled, where it was exchanged
   std::int64_t compares = 0;       // in this pass
   std::int64_t comparesInAll = 0;  // in this pass and those before it
 };
@@ -96,8 +96,9 @@ std::string fullRow(std::string_view label, const std::vector<int>& list, const 
 std::string elidedRow(const std::vector<int>& list, const Pass& pass) {
   const int N = static_cast<int>(list.size());
   const int sorted = sortedCount(&pass, N);
-  std::vector<int> kept = {0,           pass.number - 1, pass.number, pass.number + 1,
-                           pass.chosen - 1, pass.chosen, pass.chosen + 1, N - 1};
+  std::vector<int> kept = {
+      0,           pass.number - 1, pass.number, pass.number + 1, pass.chosen - 1,
+      pass.chosen, pass.chosen + 1, N - 1};
   std::erase_if(kept, [N](int k) { return k < 0 || k >= N; });
   std::sort(kept.begin(), kept.end());
   kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
@@ -181,7 +182,8 @@ void markPass(std::int64_t /*stepsDone*/, std::int64_t /*stepsInAll*/) {
   }
   pass.value = before[pass.chosen];
   pass.valueMovedOut = before[pass.number];
-  pass.equals = static_cast<int>(std::count(before.begin() + pass.number, before.end(), pass.value));
+  pass.equals =
+      static_cast<int>(std::count(before.begin() + pass.number, before.end(), pass.value));
   pass.compares = compareCount - f.comparesBefore;
   pass.comparesInAll = compareCount - f.comparesAtStart;
   std::swap(before[pass.number], before[pass.chosen]);

@@ -69,7 +69,6 @@ std::vector<int> randomList(int N, int largest, unsigned seed) {
   return list;
 }
 
-
 // What one pass of a selection sort, largest first, does to `list`, worked out here and not read
 // from the program: the leftmost largest of positions i to the end, and the exchange.
 struct ModelPass {
@@ -518,8 +517,8 @@ TEST(DoublingTableTest, SaysWhatItLeftOutToEndInTime) {
 
 TEST(DoublingTableTest, RefusesWhatItDoesNotTake) {
   const std::vector<std::vector<std::string>> calls = {
-      {"--up-to"},   {"--up-to", "1000"}, {"--up-to", "x"},  {"--up-to", "0"}, {"--fast"},
-      {"4096"},      {"--within"},        {"--within", "0"}, {"--within", "x"},
+      {"--up-to"}, {"--up-to", "1000"}, {"--up-to", "x"},  {"--up-to", "0"},  {"--fast"},
+      {"4096"},    {"--within"},        {"--within", "0"}, {"--within", "x"},
   };
   for (const std::vector<std::string>& call : calls) {
     SCOPED_TRACE(testing::PrintToString(call));
