@@ -733,8 +733,11 @@ full_at_rewrite() {
   local fs="$place/fs" fake="$place/fake-dpkg"
   local prefix="$fs/p" program="$fs/p/bin/selection-sort-practice"
   mkdir -p "$fs" "$fake"
-  # Room for the install (a Debug build's program is large) and for not much more.
-  local size=$(($(stat -c %s "$build/selection-sort-practice") / 1024 + 512))
+  # Room for the install (a Debug build's programs are large) and for not much more.
+  local size=512 built
+  for built in "$build"/selection-sort-practice "$build"/selection-sort-practice-*; do
+    [[ -f $built && -x $built ]] && size=$((size + $(stat -c %s "$built") / 1024 + 4))
+  done
   if ! mount -t tmpfs -o "size=${size}k,mode=755" ssp-routes "$fs" 2> /dev/null; then
     report "$name" "ok: skipped, no tmpfs may be mounted here"
     return
