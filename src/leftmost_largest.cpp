@@ -289,10 +289,28 @@ template <typename Vector, int vectors>
   }
 }
 
+#if defined(__x86_64__)
+// The first place of `value` among the 16 elements at p, or INT_MAX, from the bits of a compare
+// into a mask register: the select of lane numbers that placesOf() writes, GCC 16 builds lane by
+// lane on AVX-512 (see startsWhereRising()). A function of its own, for its instruction set.
+[[gnu::target("avx512f")]] inline int firstPlaceInVectorByMask(const int* p, int value) {
+  const unsigned bits = _mm512_cmpeq_epi32_mask(_mm512_loadu_si512(p), _mm512_set1_epi32(value));
+  const int place = __builtin_ctz(bits | 1U << 16);
+  return place == 16 ? INT_MAX : place;
+}
+#endif
+
 // The first place of `value` among the `vectors` vectors at p, or INT_MAX when it is not there.
 template <typename Vector, int vectors>
 [[gnu::always_inline]] inline int firstPlace(const int* p, int value) {
-  return foldLanes(placesOf<Vector, vectors>(p, Vector{} + value, 0), Smaller{});
+#if defined(__x86_64__)
+  if constexpr (kLanes<Vector> == 16 && vectors == 1) {
+    return firstPlaceInVectorByMask(p, value);
+  } else
+#endif
+  {
+    return foldLanes(placesOf<Vector, vectors>(p, Vector{} + value, 0), Smaller{});
+  }
 }
 
 // The end of a pass is on the critical path of the next, which reads what this one exchanges
@@ -338,6 +356,39 @@ struct Choice {
           static_cast<int>(~static_cast<unsigned>(bits))};
 }
 
+// `starts` with `start` in the lanes where `region` rises above `largest` (with `orEqual`, where
+// it reaches it). On AVX-512 by a compare into a mask register and a broadcast under it: GCC 16
+// makes the select written with vector extensions one of 32-bit lanes, which it has no AVX-512
+// instruction for, and so builds it lane by lane. A function of its own, for its instruction set;
+// the result comes back through `starts`, as the asm blocks' do.
+#if defined(__x86_64__)
+template <bool orEqual>
+[[gnu::target("avx512f")]] inline void startsWhereRisingByMask(const Vector16& region,
+                                                               const Vector16& largest,
+                                                               Vector16& starts, int start) {
+  const __m512i regionBits = __builtin_bit_cast(__m512i, region);
+  const __m512i largestBits = __builtin_bit_cast(__m512i, largest);
+  const __mmask16 rises = orEqual ? _mm512_cmpge_epi32_mask(regionBits, largestBits)
+                                  : _mm512_cmpgt_epi32_mask(regionBits, largestBits);
+  starts = __builtin_bit_cast(
+      Vector16, _mm512_mask_set1_epi32(__builtin_bit_cast(__m512i, starts), rises, start));
+}
+#endif
+
+template <bool orEqual, typename Vector>
+[[gnu::always_inline]] inline void startsWhereRising(const Vector& region, const Vector& largest,
+                                                     Vector& starts, int start) {
+#if defined(__x86_64__)
+  if constexpr (kLanes<Vector> == 16) {
+    startsWhereRisingByMask<orEqual>(region, largest, starts, start);
+  } else
+#endif
+  {
+    const Vector rises = orEqual ? region >= largest : region > largest;
+    starts = rises ? Vector{} + start : starts;
+  }
+}
+
 // The state of a scan: for each lane, its largest value so far and the start of the leftmost
 // region (block, vector, head or tail) where that value appeared. Regions may overlap. Taken in
 // the order of their starts, rising when forwards and falling when backwards, the least start
@@ -362,8 +413,7 @@ struct ScanState {
   template <int vectors, bool firstRegion = false>
   [[gnu::always_inline]] void take(const int a[], int start) {
     const Vector region = blockLargest<Vector, vectors, backwards>(a + start);
-    const Vector rises = backwards && !firstRegion ? region >= laneLargest : region > laneLargest;
-    laneStart = rises ? Vector{} + start : laneStart;
+    startsWhereRising<backwards && !firstRegion>(region, laneLargest, laneStart, start);
     // A maximum of its own rather than a select under `rises`: the next region's compare then
     // waits for one maximum, not for a compare and a select.
     laneLargest = Larger{}(laneLargest, region);
