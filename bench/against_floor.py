@@ -5,7 +5,8 @@
 Usage: bench/against_floor.py PROGRAM[,PROGRAM...] OTHER N[,N...] [PAIRS]
 
 Each pair runs PROGRAM and OTHER once each with the answer N on standard input and standard
-output on /dev/null, and takes each one's processor time (user and system) from the kernel.
+output on /dev/null, and takes each one's processor time (user and system) from the kernel. Each
+is started by posix_spawn, so that it is charged its own time alone, not this interpreter's.
 Pairs, because this machine's speed drifts from minute to minute; processor time, so that a
 busy machine does not count. Prints the medians and their ratio, and the median and quartiles of
 the pairs' ratios. (This machine's runs fall into a fast and a slow mode, for any program, so the
@@ -21,16 +22,17 @@ import sys
 
 
 def processor_seconds(command, n):
+    """The processor time of one run of `command`, the answer n on its standard input.
+
+    Started with posix_spawn, which makes the child without copying this interpreter's pages: a
+    fork's copy-on-write work before the exec would count as the child's time."""
     answer_read, answer_write = os.pipe()
     os.write(answer_write, f"{n}\n".encode())
     os.close(answer_write)
-    child = os.fork()
-    if child == 0:
-        os.dup2(answer_read, 0)
-        null = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(null, 1)
-        os.dup2(null, 2)
-        os.execv(command, [command])
+    actions = [(os.POSIX_SPAWN_DUP2, answer_read, 0),
+               (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+    child = os.posix_spawn(command, [command], os.environ, file_actions=actions)
     os.close(answer_read)
     _, status, usage = os.wait4(child, 0)
     if status != 0:

@@ -17,11 +17,20 @@ import sys
 
 
 def scanned_per_ns(benchmark, name, core):
-    report = subprocess.run(
+    """Elements scanned per ns by one run of the benchmark `name`; exits naming what failed where
+    the run failed, ran nothing, or reported an error (a check before the timing, say)."""
+    run = subprocess.run(
         ["taskset", "-c", core, benchmark, f"--benchmark_filter=^{name}$",
          "--benchmark_min_time=0.1", "--benchmark_format=json"],
-        capture_output=True, text=True, check=True).stdout
-    return json.loads(report)["benchmarks"][0]["scanned"] / 1e9
+        capture_output=True, text=True)
+    if run.returncode != 0:
+        sys.exit(f"{benchmark} {name} ended with status {run.returncode}: {run.stderr.strip()}")
+    results = json.loads(run.stdout)["benchmarks"]
+    if not results:
+        sys.exit(f"{benchmark} has no benchmark {name}")
+    if results[0].get("error_occurred"):
+        sys.exit(f"{name} failed: {results[0].get('error_message', 'no reason given')}")
+    return results[0]["scanned"] / 1e9
 
 
 def main():
