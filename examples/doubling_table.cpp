@@ -9,9 +9,11 @@
 //   selection-sort-practice-doubling-table --textbook      the textbook loop instead
 //   selection-sort-practice-doubling-table --up-to N       stop at N
 //   selection-sort-practice-doubling-table --within S      end within about S seconds
+//   selection-sort-practice-doubling-table --every-run     each run's time under its row
 #include <time.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -30,7 +32,8 @@ namespace {
 
 constexpr std::string_view kProgram = "selection-sort-practice-doubling-table";
 constexpr std::string_view kUsage =
-    "usage: selection-sort-practice-doubling-table [--textbook] [--up-to N] [--within SECONDS]";
+    "usage: selection-sort-practice-doubling-table [--textbook] [--up-to N] [--within SECONDS] "
+    "[--every-run]";
 
 using Sort = void (*)(int a[], int N, bool debug);
 
@@ -75,8 +78,9 @@ std::vector<int> randomList(int N, unsigned seed) {
 }
 
 struct Timing {
-  std::int64_t compares = 0;  // of one sort
-  double seconds = 0;         // of one sort: the quickest of the runs
+  std::int64_t compares = 0;                     // of one sort
+  double seconds = 0;                            // of one sort: the quickest of the runs
+  std::array<double, kRunsPerRow> runSeconds{};  // of one sort, in each run
 };
 
 struct Row {
@@ -114,6 +118,7 @@ Timing timeSort(int N, std::string_view name, SortOnce sortOnce) {
       }
     } while (took < kShortestRun);
     const double perSort = took / sorts;
+    timing.runSeconds[static_cast<std::size_t>(run)] = perSort;
     timing.seconds = run == 0 ? perSort : std::min(timing.seconds, perSort);
   }
   return timing;
@@ -154,6 +159,22 @@ void printRow(const Row& row, const Row* before) {
   std::string text = line;
   text.erase(text.find_last_not_of(" \n") + 1);  // the first row's empty ratio cells
   std::cout << text << std::endl;
+}
+
+// Under a row, with --every-run: each run's time per sort, of which the row shows the quickest.
+void printRuns(const Row& row, std::string_view selectionName) {
+  std::string line = "        runs (ms), " + std::string(selectionName) + ":";
+  char cell[32];
+  for (const double seconds : row.selection.runSeconds) {
+    std::snprintf(cell, sizeof cell, " %.3f", seconds * 1e3);
+    line += cell;
+  }
+  line += "; merge sort:";
+  for (const double seconds : row.merge.runSeconds) {
+    std::snprintf(cell, sizeof cell, " %.3f", seconds * 1e3);
+    line += cell;
+  }
+  std::cout << line << std::endl;
 }
 
 // A time as a person reads it: milliseconds, seconds, minutes or hours, three digits or so.
@@ -211,6 +232,7 @@ int main(int argc, char* argv[]) {
   int lastSize = kLastSize;
   int upTo = kLastSize;
   int secondsAllowed = kSecondsAllowed;
+  bool everyRun = false;
   for (int k = 1; k < argc; ++k) {
     const std::string_view word = argv[k];
     if (word == "--textbook") {
@@ -231,6 +253,8 @@ int main(int argc, char* argv[]) {
         return usageError(kProgram, "--within takes a whole number of seconds, 1 or more", kUsage);
       }
       secondsAllowed = *number;
+    } else if (word == "--every-run") {
+      everyRun = true;
     } else if (word == "--help") {
       std::cout << kUsage << '\n';
       return statusAfterOutput(kProgram);
@@ -274,6 +298,9 @@ int main(int argc, char* argv[]) {
     rows.push_back(timeRow(sort, N));
     lastRowTook = wallSeconds() - now;
     printRow(rows.back(), rows.size() > 1 ? &rows[rows.size() - 2] : nullptr);
+    if (everyRun) {
+      printRuns(rows.back(), shortName);
+    }
     if (N > lastSize / 2) {
       break;  // N * 2 would pass the last size (and might overflow)
     }

@@ -387,6 +387,8 @@ struct TableRow {
   long long N = 0;
   Timed selection;
   Timed merge;
+  std::vector<double> selectionRuns;  // with --every-run, each run's milliseconds
+  std::vector<double> mergeRuns;
 };
 
 // The rows below the table's heading, up to the empty line after them.
@@ -400,6 +402,20 @@ std::vector<TableRow> rowsOf(const std::string& table) {
   for (std::string line; std::getline(lines, line) && !line.empty();) {
     if (line.starts_with("Left out")) {
       break;
+    }
+    if (const std::size_t runs = line.find("runs (ms), "); runs != std::string::npos) {
+      std::istringstream words(line.substr(line.find(':', runs) + 1));
+      std::vector<double>* into = &rows.back().selectionRuns;
+      for (std::string word; words >> word;) {
+        if (word.ends_with(';')) {
+          into->push_back(std::stod(word));
+          into = &rows.back().mergeRuns;
+          words >> word >> word;  // "merge sort:"
+        } else {
+          into->push_back(std::stod(word));
+        }
+      }
+      continue;
     }
     std::istringstream words(line);
     TableRow row;
@@ -502,6 +518,24 @@ TEST(DoublingTableTest, PredictsFromTheLastRow) {
   EXPECT_NE(run.out.find("\n  N = 1000000: the textbook loop about "), std::string::npos);
   // The practice program runs the fast sort, not the textbook loop: no check of it is offered.
   EXPECT_EQ(run.out.find("Check the last with the practice program"), std::string::npos);
+}
+
+// Each row's times are the quickest of its three runs, as the heading says.
+TEST(DoublingTableTest, KeepsTheQuickestRun) {
+  const ProgramRun run =
+      runWith(DOUBLING_TABLE_PROGRAM, {"--textbook", "--up-to", "4096", "--every-run"});
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  const std::vector<TableRow> rows = rowsOf(run.out);
+  ASSERT_EQ(rows.size(), 3u) << run.out;
+  for (const TableRow& row : rows) {
+    SCOPED_TRACE(testing::Message() << "N = " << row.N);
+    ASSERT_EQ(row.selectionRuns.size(), 3u) << run.out;
+    ASSERT_EQ(row.mergeRuns.size(), 3u) << run.out;
+    EXPECT_EQ(row.selection.milliseconds,
+              *std::min_element(row.selectionRuns.begin(), row.selectionRuns.end()));
+    EXPECT_EQ(row.merge.milliseconds,
+              *std::min_element(row.mergeRuns.begin(), row.mergeRuns.end()));
+  }
 }
 
 // A machine too slow to end within the time allowed leaves the last sizes out and says which.
