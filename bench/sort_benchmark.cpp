@@ -52,12 +52,12 @@ void reportSortRate(benchmark::State& state, int N) {
   state.SetComplexityN(N);
 }
 
-// The sizes the counted sort, its replayed passes and its floor run at: on to 262,144, so that the
-// growth plot has four doublings of the counted sort where the length of its passes, not their
-// number, sets its time, and so that the floor is held to it where the list has left the first
-// caches.
+// The sizes the counted sort, its replayed passes and its floor run at: on to 1,048,576 (seconds
+// a sort), so that the growth plot has four doublings of the counted sort where the length of its
+// passes, not their number, sets its time, and so that the floor is held to it where the list
+// has left the L2 cache, as the practice program's lists of a million do.
 void sortSizes(benchmark::internal::Benchmark* sizes) {
-  sizes->RangeMultiplier(2)->Range(1 << 8, 1 << 18)->Complexity(benchmark::oNSquared);
+  sizes->RangeMultiplier(2)->Range(1 << 8, 1 << 20)->Complexity(benchmark::oNSquared);
 }
 // The textbook loop's stop at 65,536, which it takes seconds to sort.
 void textbookSortSizes(benchmark::internal::Benchmark* sizes) {
