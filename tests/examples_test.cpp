@@ -538,6 +538,30 @@ TEST(DoublingTableTest, KeepsTheQuickestRun) {
   }
 }
 
+// The table times the sort it names: the textbook loop with --textbook, the program's sort
+// without, and never the other (seen through a build whose sorts tell which was called).
+TEST(DoublingTableTest, TimesTheSortItNames) {
+  struct Call {
+    std::vector<std::string> arguments;
+    bool textbook;  // the sort that must be the only one called
+  };
+  const std::vector<Call> calls = {{{"--textbook", "--up-to", "2048"}, true},
+                                   {{"--up-to", "16384"}, false}};
+  for (const Call& call : calls) {
+    SCOPED_TRACE(testing::PrintToString(call.arguments));
+    const ProgramRun run = runWith(DOUBLING_TABLE_SPY_PROGRAM, call.arguments);
+    EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+    long textbookSorts = -1;
+    long fastSorts = -1;
+    ASSERT_EQ(std::sscanf(run.err.c_str(), "textbook loop: %ld, fast sort: %ld", &textbookSorts,
+                          &fastSorts),
+              2)
+        << run.err;
+    EXPECT_EQ(textbookSorts > 0, call.textbook) << run.err;
+    EXPECT_EQ(fastSorts > 0, !call.textbook) << run.err;
+  }
+}
+
 // A machine too slow to end within the time allowed leaves the last sizes out and says which.
 TEST(DoublingTableTest, SaysWhatItLeftOutToEndInTime) {
   const ProgramRun run = runWith(DOUBLING_TABLE_PROGRAM, {"--textbook", "--within", "1"});
