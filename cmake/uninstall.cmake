@@ -147,6 +147,13 @@ ssp_refuse_folders_others_may_change("what it removes" ${ssp_recorded_files}
 # Each file goes only where it is still the one the install wrote. What is left on purpose is
 # named; what cannot be removed fails the uninstall and stays in the record.
 find_program(dpkg_query dpkg-query)
+set(present_files "")
+foreach(file IN LISTS ssp_recorded_files)
+  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
+    list(APPEND present_files "${file}")
+  endif()
+endforeach()
+ssp_ask_dpkg_once("${dpkg_query}" ${present_files})
 set(failed_files "")
 set(failed_hashes "")
 set(failed_real_folders "")

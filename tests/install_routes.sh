@@ -325,6 +325,30 @@ beside() {
   report "beside other programs' files" "$outcome"
 }
 
+# fake_dpkg DIR OWNED [UNSURE]: a dpkg-query in DIR that answers -S for any number of paths as
+# dpkg does: "fake-package: PATH" for the path OWNED, no package (status 1) for every other, and
+# for the path UNSURE an error with status 2, as on a damaged status file.
+fake_dpkg() {
+  mkdir -p "$1"
+  printf '#!/bin/sh
+shift
+status=0
+for path; do
+  if [ "$path" = "%s" ]; then
+    echo "fake-package: $path"
+  elif [ "$path" = "%s" ]; then
+    echo "dpkg-query: error: parsing file status" >&2
+    exit 2
+  else
+    echo "dpkg-query: no path found matching pattern $path" >&2
+    status=1
+  fi
+done
+exit $status
+' "$2" "${3:-}" > "$1/dpkg-query"
+  chmod 755 "$1/dpkg-query"
+}
+
 # An uninstall leaves what is no longer the install's, each with a line that says so: a file
 # changed since, files reached through a folder that was swapped for a link to another (with the
 # same contents as the install's, so that only the path tells them apart), and a file a Debian
@@ -333,9 +357,7 @@ left_on_purpose() {
   local place="$work/left-$mask" log="$logs/left-$mask" outcome=ok around why
   local prefix="$place/p" victim="$place/victim" fake="$place/fake-dpkg"
   mkdir -p "$place" "$victim" "$fake"
-  printf '#!/bin/sh\n[ "$2" = "%s" ] && { echo "fake-package: $2"; exit 0; }\nexit 1\n' \
-    "$prefix/bin/selection-sort-practice" > "$fake/dpkg-query"
-  chmod 755 "$fake/dpkg-query"
+  fake_dpkg "$fake" "$prefix/bin/selection-sort-practice"
   if ! PATH="$fake:$PATH" install_into "$place" "$log" "" "$prefix"; then
     report "files no longer the install's are left" "install failed: $(last_lines "$log")"
     return
@@ -388,11 +410,7 @@ exit 2
     ! said "$log" "gave status 2"; then
     outcome="an unsure dpkg-query: $(last_lines "$log")"
   else
-    printf '#!/bin/sh
-[ "$2" = "%s" ] && { echo "fake-package: $2"; exit 0; }
-exit 1
-' \
-      "$real/usr/bin/selection-sort-practice" > "$fake/dpkg-query"
+    fake_dpkg "$fake" "$real/usr/bin/selection-sort-practice"
     if ! PATH="$fake:$PATH" uninstall_from_build "$place" "$log" "" "$prefix"; then
       outcome="uninstall failed: $(last_lines "$log")"
     elif [[ ! -f $prefix/bin/selection-sort-practice ]] ||
@@ -742,9 +760,7 @@ full_at_rewrite() {
     report "$name" "ok: skipped, no tmpfs may be mounted here"
     return
   fi
-  printf '#!/bin/sh\n[ "$2" = "%s" ] && { echo "dpkg-query: error" >&2; exit 2; }\nexit 1\n' \
-    "$program" > "$fake/dpkg-query"
-  chmod 755 "$fake/dpkg-query"
+  fake_dpkg "$fake" "" "$program"
   local file record="$prefix/$home/install-record.cmake"
   for file in "${files[@]}" "$home/x"; do mkdir -p "$prefix/$(dirname "$file")"; done
   if ! install_into "$place" "$log" "" "$prefix"; then
