@@ -7,16 +7,34 @@
 # there keeping its mode; after each uninstall, what it should have removed gone, what it should
 # have left there, and every other folder (the other cases' and /usr/local) listed as before.
 # Each command is bounded in time, so a hang fails its case. Prints one line a case; exits 1 if
-# any failed. As root, also the cases of root and another user (nobody) sharing a build folder
+# any failed. `--group NAME` runs one group of cases alone (paths, uninstall, interrupted, builds,
+# users), so that the test command can run the groups side by side. As root, also the cases of root and another user (nobody) sharing a build folder
 # or a prefix. Where $2 names a folder, a second build folder is configured and built there for
 # the cases of two build folders installing into one prefix and of a '[' in a build folder's
 # path (skipped without it).
 set -uo pipefail
 build_only=false
+group=""
 if [[ ${1:-} == --build-only ]]; then
   build_only=true
   shift
+elif [[ ${1:-} == --group ]]; then
+  group=$2
+  shift 2
 fi
+# in_group NAME: whether the cases of the group NAME run (all of them without --group).
+in_group() { [[ -z $group || $group == "$1" ]]; }
+# The race's rounds for each of its places: all of them where SSP_ROUTES_FULL is set (CI), a
+# fifth in the test command, which still loses in its first round without its check.
+race_rounds=4
+[[ -z ${SSP_ROUTES_FULL:-} ]] || race_rounds=20
+case $group in
+  "" | paths | uninstall | interrupted | builds | users) ;;
+  *)
+    echo "install_routes.sh: no group $group (paths, uninstall, interrupted, builds, users)" >&2
+    exit 2
+    ;;
+esac
 build=$(cd "$1" && pwd)
 second=${2:+$(realpath -m -- "$2")}
 bracketed=${second:+$second/ssp[1]/build}  # a build folder whose path has a '['
@@ -504,7 +522,8 @@ stage_of_another_user() {
 # The race of another user against root's uninstall of a stage (DESTDIR), in rounds: that user
 # waits for the uninstall to read the installed copyright (to compare its hash) and at once
 # exchanges a folder on the way with a decoy of their own, in which the documents' folder is a
-# link to a folder of root's (exchange_on_read). Two places, 100 rounds each, in 5 lanes at once:
+# link to a folder of root's (exchange_on_read). Two places, 100 rounds each (20 in the test
+# command, SSP_ROUTES_FULL unset), in 5 lanes at once:
 # - the stage made the user's after the install: the uninstall reads and removes nothing;
 # - the stage root's, in a folder anyone may write whose sticky bit keeps them from renaming
 #   what root put there (as in /tmp): the exchange is refused, and the uninstall removes all.
@@ -535,16 +554,17 @@ race() {
     grep -q .; then
     outcome="$(grep -hv '^theirs: refused$\|^sticky: \(exchange refused\|removed\)$' \
       "$logs"/race-* | sort | uniq -c | head -n 3 | tr -s '\n ' ' ')"
-  elif ((made_theirs != 100 || removed != 100)); then
-    outcome="$made_theirs of 100 refused, $removed of 100 removed"
+  elif ((made_theirs != lanes * race_rounds || removed != lanes * race_rounds)); then
+    outcome="$made_theirs of $((lanes * race_rounds)) refused, $removed of \
+$((lanes * race_rounds)) removed"
   else
-    outcome="ok: the stage theirs, 100 of 100 refused; under a sticky folder, 100 of 100 \
-removed, $refused exchanges tried and refused, $exchanged made"
+    outcome="ok: the stage theirs, $made_theirs of $made_theirs refused; under a sticky folder, \
+$removed of $removed removed, $refused exchanges tried and refused, $exchanged made"
   fi
   report "$name" "$outcome"
 }
 
-# race_lane PLACE EXCHANGE: 20 rounds of each place of the race, each round a line.
+# race_lane PLACE EXCHANGE: $race_rounds rounds of each place of the race, each round a line.
 race_lane() {
   local place=$1 exchange=$2 round log="$1/log"
   local victim="$place/roots" shared="$place/shared"
@@ -569,7 +589,7 @@ race_lane() {
   chown nobody "$stage"
   "${nobody[@]}" sh -c "mkdir -p '$stage/decoy/local/share/doc' &&
     ln -s '$victim' '$stage/decoy/local/share/doc/selection-sort-practice'"
-  for round in $(seq 20); do
+  for round in $(seq "$race_rounds"); do
     watch "$stage" "$stage/usr" "$stage/decoy"
     if DESTDIR=$stage timeout "$limit" cmake -P "$build/uninstall.cmake" > "$log" 2>&1; then
       echo "theirs: the uninstall went on"
@@ -593,7 +613,7 @@ race_lane() {
   "${nobody[@]}" sh -c "mkdir -p '$shared/decoy/$(dirname "$docs")' &&
     ln -s '$victim' '$shared/decoy/$docs'"
   mkdir "$stage"
-  for round in $(seq 20); do
+  for round in $(seq "$race_rounds"); do
     DESTDIR=$stage timeout "$limit" cmake --install "$build" > "$log" 2>&1 || echo "install failed"
     watch "$stage" "$stage" "$shared/decoy"
     if ! DESTDIR=$stage timeout "$limit" cmake -P "$build/uninstall.cmake" > "$log" 2>&1; then
@@ -1198,8 +1218,8 @@ both_orders() {
   report "root and a user, $first first" "$outcome"
 }
 
-printf '%-58s %-6s %s\n' "case (as $me)" umask outcome
-for mask in 022 077; do
+printf '%-58s %-6s %s\n' "case (as $me${group:+, $group})" umask outcome
+paths_cases() {
   route "absolute prefix" "" "%/usr" "usr"
   route "relative prefix" "" "stage" "stage"
   route "relative prefix with ./" "" "./stage/local" "stage/local"
@@ -1236,6 +1256,9 @@ for mask in 022 077; do
   # the reason must still be given alone.
   setup=a_file_in_the_way LC_ALL=C.UTF-8 refused "its own folder cannot be made" "" "%/q" \
     "Cannot make the folder %/q/share/selection-sort-practice: Not a directory; nothing was copied"
+}
+
+uninstall_cases() {
   staged
   package_staging
   beside
@@ -1248,11 +1271,17 @@ for mask in 022 077; do
   linked_record
   stage_of_another_user
   no_right
+}
+
+interrupted_cases() {
   half_way "stopped before copying, undone" share/doc/selection-sort-practice file
   half_way "stopped after the program, undone" share/doc/selection-sort-practice read-only
   half_way "a full file system, undone" bin full
   full_at_rewrite
   without_build_folder
+}
+
+builds_cases() {
   two_build_folders
   two_at_once
   a_made_folder_swapped
@@ -1261,18 +1290,29 @@ for mask in 022 077; do
   embedded_install
   reinstall_half_way
   bracketed_build_folder
+}
+
+users_cases() {
   distrusted
   sudo_forgotten
   both_orders root
   both_orders user
+}
+
+for mask in 022 077; do
+  for cases in paths uninstall interrupted builds users; do
+    in_group "$cases" && "${cases}_cases"
+  done
 done
 # Under umask 002 the files the install writes for itself (its record, the uninstall, the build
 # folder's list) would be writable by the group, and so not trusted, but that they are 0644.
-mask=002
-route "absolute prefix" "" "%/usr" "usr"
+if in_group paths; then
+  mask=002
+  route "absolute prefix" "" "%/usr" "usr"
+fi
 mask=022
-race
-killed_installs
+in_group users && race
+in_group interrupted && killed_installs
 
 if ((failures)); then
   echo "$failures case(s) failed"
