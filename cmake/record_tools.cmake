@@ -414,15 +414,30 @@ endfunction()
 # waiting a minute at most for another install or uninstall into the same place; stops, saying
 # so, where that one is still running then. `what` names what this run is, for the message.
 function(ssp_lock_place home what)
-  if(IS_SYMLINK "${home}/cmake.lock" OR
-      (EXISTS "${home}/cmake.lock" AND IS_DIRECTORY "${home}/cmake.lock"))
-    message(FATAL_ERROR "Cannot ${what}: ${home}/cmake.lock is not the lock file it should be; "
+  set(lock "${home}/cmake.lock")
+  if(IS_SYMLINK "${lock}" OR (EXISTS "${lock}" AND IS_DIRECTORY "${lock}"))
+    message(FATAL_ERROR "Cannot ${what}: ${lock} is not the lock file it should be; "
       "nothing was changed")
   endif()
+  # The lock is the runner's alone (0600) before anything locks it: a file another user may open,
+  # they may lock too, and hold for as long as they like. It is made under umask 077, so that it
+  # is never open to others, not even for a moment; one an older version left readable is made
+  # anew in its place, since whoever opened it then still may lock it.
+  ssp_stat(about FALSE "${lock}")
+  if(about MATCHES "^[^|]*\\|[^|]*\\|([0-7]*)\\|" AND NOT CMAKE_MATCH_1 STREQUAL "600")
+    file(REMOVE "${lock}")
+  endif()
+  execute_process(COMMAND sh -c "umask 077 && : >> \"$1\"" sh "${lock}"
+    RESULT_VARIABLE not_made ERROR_VARIABLE reason ERROR_STRIP_TRAILING_WHITESPACE)
+  if(NOT not_made EQUAL 0)
+    string(REGEX REPLACE "^sh: [^:]*: " "" reason "${reason}")
+    message(FATAL_ERROR "Cannot ${what}: its lock ${lock} cannot be made (${reason}); "
+      "nothing was changed")
+  endif()
+  file(CHMOD "${lock}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
   file(LOCK "${home}" DIRECTORY GUARD PROCESS TIMEOUT 60 RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "Cannot ${what}: another install or uninstall there has held "
-      "${home}/cmake.lock for a minute (${failed}); nothing was changed. Try again once it ends")
+      "${lock} for a minute (${failed}); nothing was changed. Try again once it ends")
   endif()
-  file(CHMOD "${home}/cmake.lock" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endfunction()

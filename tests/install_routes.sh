@@ -1181,6 +1181,53 @@ sudo_forgotten() {
   report "an uninstall without sudo: refused" "$outcome"
 }
 
+# No other user can hold the install's lock, and so keep root's install or uninstall waiting:
+# the lock file is root's alone (0600), which that user cannot even open; one an older version
+# left readable, which that user opened and holds a lock on, is made anew, and the uninstall
+# goes ahead at once.
+lock_of_another() {
+  local name="another user holding the install's lock: cannot"
+  needs_nobody "$name" || return
+  # The system's python3, which the other user can run (root's own PATH may name another).
+  if ! command -v setpriv > /dev/null || [[ ! -x /usr/bin/python3 ]]; then
+    report "$name" "ok: skipped, needs setpriv and /usr/bin/python3"
+    return
+  fi
+  local place="$work/lock-$mask" log="$logs/lock-$mask" outcome=ok
+  local prefix="$place/p" lock="$place/p/$home/cmake.lock" holder=""
+  mkdir -p "$place" && chmod 755 "$place"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    report "$name" "install failed: $(last_lines "$log")"
+    return
+  fi
+  if [[ $(stat -c %a "$lock") != 600 ]]; then
+    outcome="the lock has mode $(stat -c %a "$lock")"
+  elif "${nobody[@]}" sh -c "exec 3< \"\$0\"" "$lock" 2> /dev/null; then
+    outcome="another user could open the lock"
+  else
+    chmod 644 "$lock"
+    # A read lock of the kind CMake's lock waits for (fcntl's, not flock's), on the file opened
+    # for reading only, held by the other user's process itself (setpriv runs it in this
+    # process), so that the kill below reaches it.
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups /usr/bin/python3 -c '
+import fcntl, sys, time
+lock = open(sys.argv[1])
+fcntl.lockf(lock, fcntl.LOCK_SH)
+time.sleep(60)' "$lock" &
+    holder=$!
+    sleep 0.5
+    if ! (cd / && timeout 20 cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake") > "$log" 2>&1
+    then
+      outcome="an old lock held by another user kept the uninstall: $(last_lines "$log")"
+    elif [[ -e $prefix ]]; then
+      outcome="the uninstall left $(find "$prefix" | head -n 3 | tr '\n' ' ')"
+    fi
+    kill "$holder" 2> /dev/null
+    wait "$holder" 2> /dev/null
+  fi
+  report "$name" "$outcome"
+}
+
 # Root and a user from one build folder the user owns, as `sudo cmake --install` and a user's
 # --prefix ~/.local: each uninstall removes its own install, in either order.
 both_orders() {
@@ -1294,6 +1341,7 @@ builds_cases() {
 
 users_cases() {
   distrusted
+  lock_of_another
   sudo_forgotten
   both_orders root
   both_orders user
