@@ -22,9 +22,11 @@ endfunction()
 
 # Reads the record at `record`, if there is one, into ssp_files, ssp_hashes, ssp_real_folders,
 # ssp_folders, and ssp_recorded_home and ssp_recorded_home_real (the folder it was written in;
-# empty where there is no record). A record that does not end with its last list, whose lists do
-# not match, or that names no folder, was cut short or garbled: it is refused, since it cannot
-# say what the install wrote. A macro, so that they are the caller's.
+# empty where there is no record). The record is read as data, line by line in the form
+# ssp_write_record() gives it, never run: whatever it holds can make the uninstall refuse, never
+# do anything else. One that is not in that form (cut short, garbled, written by someone else),
+# whose lists do not match, or that names no folder, is refused, since it cannot say what the
+# install wrote. A macro, so that they are the caller's.
 macro(ssp_read_record record)
   set(ssp_files "")
   set(ssp_hashes "")
@@ -36,15 +38,10 @@ macro(ssp_read_record record)
     set(ssp_recorded_${ssp_list} "")
   endforeach()
   if(EXISTS "${record}")
-    # Read as text first: a record cut short in the middle of a name would stop include() with
-    # CMake's own error, and one cut short between its lists would read as an install of fewer.
     file(READ "${record}" ssp_text)
-    set(ssp_last_list "\nset\\(ssp_recorded_folder_real_paths\n(  \\[==\\[[^]]*\\]==\\]\n)*\\)\n$")
-    if(ssp_text MATCHES "${ssp_last_list}")
-      include("${record}")
+    ssp_parse_record("${ssp_text}" ssp_garbled)
+    if(NOT ssp_garbled)
       ssp_check_record_lists(ssp_garbled)
-    else()
-      set(ssp_garbled "it ends before its last list")
     endif()
     set(ssp_files ${ssp_recorded_files})
     set(ssp_hashes ${ssp_recorded_hashes})
@@ -57,6 +54,98 @@ macro(ssp_read_record record)
     endif()
   endif()
 endmacro()
+
+# Takes the next value of `text` (the variable's name), a bracketed "[==[VALUE]==]" followed by
+# `after`, into `value`, and removes both from the text; sets `value` to the sentinel
+# "<garbled>" where the text does not go on so. A value holds no "]": the install refuses a path
+# with one.
+function(ssp_take_value text_name value after)
+  set(rest "${${text_name}}")
+  string(LENGTH "[==[" opening)
+  string(SUBSTRING "${rest}" 0 ${opening} start)
+  string(FIND "${rest}" "]==]${after}" end)
+  if(NOT start STREQUAL "[==[" OR end EQUAL -1)
+    set(${value} "<garbled>" PARENT_SCOPE)
+    return()
+  endif()
+  math(EXPR length "${end} - ${opening}")
+  string(SUBSTRING "${rest}" ${opening} ${length} found)
+  if(found MATCHES "\\]")
+    set(${value} "<garbled>" PARENT_SCOPE)
+    return()
+  endif()
+  string(LENGTH "]==]${after}" closing)
+  math(EXPR next "${end} + ${closing}")
+  string(SUBSTRING "${rest}" ${next} -1 rest)
+  set(${text_name} "${rest}" PARENT_SCOPE)
+  set(${value} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Removes `start` from the front of `text` (the variable's name) where it is there, setting
+# `found` to whether it was.
+function(ssp_take_start text_name start found)
+  string(LENGTH "${start}" length)
+  string(SUBSTRING "${${text_name}}" 0 ${length} front)
+  if(front STREQUAL start)
+    string(SUBSTRING "${${text_name}}" ${length} -1 rest)
+    set(${text_name} "${rest}" PARENT_SCOPE)
+    set(${found} TRUE PARENT_SCOPE)
+  else()
+    set(${found} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The record's text, in the form ssp_write_record() gives it, into the ssp_recorded_* variables
+# of the caller; `garbled` to where it leaves that form, or "".
+function(ssp_parse_record record_text garbled)
+  set(${garbled} "" PARENT_SCOPE)
+  foreach(name IN ITEMS destdir prefix home home_real)
+    ssp_take_start(record_text "set(ssp_recorded_${name} " found)
+    if(found)
+      ssp_take_value(record_text value ")\n")
+    endif()
+    if(NOT found OR value STREQUAL "<garbled>")
+      set(${garbled} "it is not in the form of a record at its ${name}" PARENT_SCOPE)
+      return()
+    endif()
+    set(ssp_recorded_${name} "${value}" PARENT_SCOPE)
+  endforeach()
+  foreach(name IN ITEMS files hashes real_folders folders folder_real_paths)
+    ssp_take_start(record_text "set(ssp_recorded_${name}\n" found)
+    if(NOT found)
+      if(record_text STREQUAL "")
+        set(${garbled} "it ends before its last list" PARENT_SCOPE)
+      else()
+        set(${garbled} "it is not in the form of a record at its ${name}" PARENT_SCOPE)
+      endif()
+      return()
+    endif()
+    set(entries "")
+    while(TRUE)
+      ssp_take_start(record_text ")\n" ended)
+      if(ended)
+        break()
+      endif()
+      ssp_take_start(record_text "  " found)
+      if(found)
+        ssp_take_value(record_text value "\n")
+      endif()
+      if(NOT found OR value STREQUAL "<garbled>")
+        if(record_text STREQUAL "" OR NOT found)
+          set(${garbled} "it ends before its last list" PARENT_SCOPE)
+        else()
+          set(${garbled} "it is not in the form of a record in its ${name}" PARENT_SCOPE)
+        endif()
+        return()
+      endif()
+      list(APPEND entries "${value}")
+    endwhile()
+    set(ssp_recorded_${name} "${entries}" PARENT_SCOPE)
+  endforeach()
+  if(NOT record_text STREQUAL "")
+    set(${garbled} "something follows its last list" PARENT_SCOPE)
+  endif()
+endfunction()
 
 # Sets `out` to what does not match in the lists of the record just read, or to "".
 function(ssp_check_record_lists out)
@@ -419,25 +508,24 @@ function(ssp_lock_place home what)
     message(FATAL_ERROR "Cannot ${what}: ${lock} is not the lock file it should be; "
       "nothing was changed")
   endif()
-  # The lock is the runner's alone (0600) before anything locks it: a file another user may open,
-  # they may lock too, and hold for as long as they like. It is made under umask 077, so that it
-  # is never open to others, not even for a moment; one an older version left readable is made
-  # anew in its place, since whoever opened it then still may lock it.
-  ssp_stat(about FALSE "${lock}")
-  if(about MATCHES "^[^|]*\\|[^|]*\\|([0-7]*)\\|" AND NOT CMAKE_MATCH_1 STREQUAL "600")
-    file(REMOVE "${lock}")
+  # The lock is the runner's alone (0600), so that no other user can open it, and so none can
+  # lock it and keep an install or uninstall waiting for as long as they like. One an older
+  # version left readable is made anew, since whoever opened it then may lock it still. (Only
+  # where a lock is there already does this run a command: between making the install's folder
+  # and recording it, an install runs none, so that a kill there leaves nothing unrecorded.)
+  if(EXISTS "${lock}")
+    ssp_stat(about FALSE "${lock}")
+    if(about MATCHES "^[^|]*\\|[^|]*\\|([0-7]*)\\|" AND NOT CMAKE_MATCH_1 STREQUAL "600")
+      file(REMOVE "${lock}")
+    endif()
   endif()
-  execute_process(COMMAND sh -c "umask 077 && : >> \"$1\"" sh "${lock}"
-    RESULT_VARIABLE not_made ERROR_VARIABLE reason ERROR_STRIP_TRAILING_WHITESPACE)
-  if(NOT not_made EQUAL 0)
-    string(REGEX REPLACE "^sh: [^:]*: " "" reason "${reason}")
-    message(FATAL_ERROR "Cannot ${what}: its lock ${lock} cannot be made (${reason}); "
-      "nothing was changed")
-  endif()
-  file(CHMOD "${lock}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
   file(LOCK "${home}" DIRECTORY GUARD PROCESS TIMEOUT 60 RESULT_VARIABLE failed)
-  if(failed)
+  if(failed AND NOT EXISTS "${lock}")
+    message(FATAL_ERROR "Cannot ${what}: its lock ${lock} cannot be made (${failed}); "
+      "nothing was changed")
+  elseif(failed)
     message(FATAL_ERROR "Cannot ${what}: another install or uninstall there has held "
       "${lock} for a minute (${failed}); nothing was changed. Try again once it ends")
   endif()
+  file(CHMOD "${lock}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
 endfunction()

@@ -900,7 +900,7 @@ garbled_records() {
   local record="$prefix/$home/install-record.cmake" at
   cp "$record" "$place/whole-record"
   at=$(grep -b -m 1 'bin/selection' "$record" | cut -d: -f1)
-  for way in "cut after its files" "cut in a name" "cut before its last two lists" \
+  for way in "code in it" "cut after its files" "cut in a name" "cut before its last two lists" \
     "a hash missing"; do
     cp "$place/whole-record" "$record"
     case $way in
@@ -908,10 +908,15 @@ garbled_records() {
       "cut in a name") truncate -s $((at + 12)) "$record" ;;
       "cut before its last two lists") sed -i '/^set(ssp_recorded_folders$/,$d' "$record" ;;
       "a hash missing") sed -i '0,/^  \[==\[[0-9a-f]\{64\}\]==\]$/{//d}' "$record" ;;
+      # The record is data: code in it, where a record run as a script would run it, is never
+      # run, only refused.
+      "code in it") sed -i "/^set(ssp_recorded_prefix /a file(TOUCH \"$place/ran\")" "$record" ;;
     esac
     before=$(listing "$place")
     if (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1; then
       outcome="read, $way"
+    elif [[ -e $place/ran ]]; then
+      outcome="$way: the record was run"
     elif ! said "$log" "is cut short or garbled"; then
       outcome="$way, no reason given: $(last_lines "$log")"
     elif [[ $(listing "$place") != "$before" ]]; then
