@@ -136,8 +136,10 @@ function(ssp_refuse_folders_others_may_change what)
   endif()
 endfunction()
 
-ssp_refuse_folders_others_may_change("the record" "${ssp_record}")
+# Whose record it is first: run by root on a user's install, the uninstall is to be run as that
+# user, whose own folders on the way the rule below would only call another user's.
 ssp_refuse_an_untrusted_record("${home}" "${ssp_record}")
+ssp_refuse_folders_others_may_change("the record" "${ssp_record}")
 ssp_lock_place("${home}" "uninstall from ${home}")
 ssp_read_record("${ssp_record}")
 ssp_refuse_a_record_from_elsewhere("${home}" "${ssp_record}")

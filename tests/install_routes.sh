@@ -1234,7 +1234,9 @@ time.sleep(60)' "$lock" &
 }
 
 # Root and a user from one build folder the user owns, as `sudo cmake --install` and a user's
-# --prefix ~/.local: each uninstall removes its own install, in either order.
+# --prefix ~/.local: each uninstall removes its own install, in either order, and root running
+# the user's is told to run it as that user. (The user is the one who runs sudo here: root runs
+# the build folder's scripts, which its owner could have changed.)
 both_orders() {
   local first=$1
   needs_nobody "root and a user, $first first" || return
@@ -1258,6 +1260,12 @@ both_orders() {
   if [[ $outcome == ok ]] && { ! why=$(installed "$system") || ! why=$(installed "$users/.local"); }
   then
     outcome=$why
+  fi
+  # Root on the user's install is told to run the uninstall as that user, and removes nothing.
+  if [[ $outcome == ok ]] &&
+    { (cd / && timeout "$limit" cmake -P "$users/.local/$home/uninstall.cmake") > "$log" 2>&1 ||
+      ! said "$log" "Run the uninstall as the user who installed (nobody)"; }; then
+    outcome="root on the user's install: $(last_lines "$log")"
   fi
   if [[ $outcome == ok ]]; then
     { "${nobody[@]}" timeout "$limit" cmake -DPREFIX="$users/.local" -P "$build/uninstall.cmake" &&
