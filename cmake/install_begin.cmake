@@ -75,6 +75,27 @@ endif()
 
 include("${CMAKE_CURRENT_LIST_DIR}/record_tools.cmake")
 
+# A path the system could not open is refused before anything is made, not found out half way
+# with folders made and nothing copied: Linux takes paths of up to 4095 bytes, each name up to
+# 255. The longest is the record's temporary file beside it, or a planned file.
+ssp_record_folder(ssp_longest_home "${ssp_destdir}" "${ssp_prefix}" "${ssp_data_folder}")
+foreach(ssp_path IN LISTS ssp_planned_files ITEMS
+    "${ssp_longest_home}/install-record.cmake.new-0000000000000000-00000000")
+  string(LENGTH "${ssp_path}" ssp_length)
+  if(ssp_length GREATER 4095)
+    message(FATAL_ERROR "Cannot install to \"${ssp_prefix}\": the path ${ssp_path} would be "
+      "${ssp_length} bytes long, more than the system takes (4095); nothing was made or copied")
+  endif()
+  string(REPLACE "/" ";" ssp_names "${ssp_path}")
+  foreach(ssp_name IN LISTS ssp_names)
+    string(LENGTH "${ssp_name}" ssp_length)
+    if(ssp_length GREATER 255)
+      message(FATAL_ERROR "Cannot install to \"${ssp_prefix}\": the name ${ssp_name} in it is "
+        "${ssp_length} bytes long, more than the system takes (255); nothing was made or copied")
+    endif()
+  endforeach()
+endforeach()
+
 # A file this install would write over that a Debian package owns is the package's, as dpkg
 # itself would say: the install stops before anything is made or copied, naming the package; and
 # where dpkg-query cannot say, naming its answer.

@@ -1309,6 +1309,11 @@ paths_cases() {
   refused "a '{' in DESTDIR" 'x{y' /usr/local "a '{' in DESTDIR"
   refused "a '}' in the prefix" "" '%/c}d' "a '}' in the prefix"
   refused "a backslash in the prefix" "" '%/back\slash' "a '\\' in the prefix"
+  # A path the system could not open is refused before a folder is made.
+  refused "a path too long for the system" "" "%$(printf '/%0200d' $(seq 21))" \
+    "more than the system takes (4095); nothing was made or copied"
+  refused "a name too long for the system" "" "%/$(printf '%0300d' 0)/p" \
+    "more than the system takes (255); nothing was made or copied"
   route "quotes and a '#' in the prefix" "" "%/it's \"#1\"" "it's \"#1\""
   route "a tab and a newline in the prefix" "" $'%/tab\there\nnew' $'tab\there\nnew'
   route "a byte that is not UTF-8 in the prefix" "" $'%/byte\xffhigh' $'byte\xffhigh'
