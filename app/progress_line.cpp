@@ -64,6 +64,9 @@ struct ProgressLine {
   std::int64_t nextLookAt = 0;           // inner steps
   nanoseconds nextStopLookDueAt{};       // coarse clock
   volatile std::sig_atomic_t shown = 0;  // columns the drawings may have left on the screen
+  // The columns of the last blank written: where the terminal was paused, a key that raises a
+  // signal (Ctrl-C, Ctrl-\) throws away the output it still holds, that blank with it.
+  volatile std::sig_atomic_t lastBlanked = 0;
   struct sigaction previous[NSIG] = {};
   bool handled[NSIG] = {};
   sigset_t heldStops = {};  // the stops held while the sort runs
@@ -184,10 +187,11 @@ void draw(std::string_view text, std::size_t width) {
                                                  : DrawingWritten::kPart));
 }
 
-// Blanks the line where it is shown and may be written, `extra` columns further than drawn, waiting
-// for a terminal that cannot take it now as writeWaiting() does, and puts the cursor back at the
-// start of the row. Returns whether nothing of the line can be left on the screen.
-// Async-signal-safe.
+// Blanks the line where it is shown and may be written, `extra` columns further than drawn and
+// at least the row's drawable width (keys typed ahead during the sort are echoed after the
+// drawing), waiting for a terminal that cannot take it now as writeWaiting() does, and puts the
+// cursor back at the start of the row. Returns whether nothing of the line can be left on the
+// screen. Async-signal-safe.
 bool clearLine(std::size_t extra, int limitMs) {
   if (line.shown <= 0) {
     return true;
@@ -195,20 +199,29 @@ bool clearLine(std::size_t extra, int limitMs) {
   if (!inForeground()) {
     return false;
   }
+  const std::size_t width = terminalColumns();
+  const std::size_t columns = blankable(
+      std::max(static_cast<std::size_t>(line.shown) + extra, drawableColumns(width)), width);
   char out[kLongestWrite];
   std::size_t length = 0;
-  appendBlanking(out, length,
-                 blankable(static_cast<std::size_t>(line.shown) + extra, terminalColumns()));
+  appendBlanking(out, length, columns);
   if (!writeWaiting(out, length, limitMs)) {
     return false;
   }
   line.shown = 0;
+  line.lastBlanked = static_cast<std::sig_atomic_t>(columns);
   return true;
 }
 
 void onSignal(int signal) {
   const int savedErrno = errno;
-  clearLine(echoedByTheTerminal(signal) ? kEchoColumns : 0, kSignalBlankingWaitsMs);
+  const bool echoed = echoedByTheTerminal(signal);
+  // The key that raised it threw away what the terminal held back, the last blank perhaps: that
+  // blank again, over the key's echo too.
+  if (echoed && line.shown < line.lastBlanked) {
+    line.shown = line.lastBlanked;
+  }
+  clearLine(echoed ? kEchoColumns : 0, kSignalBlankingWaitsMs);
   // The default action, as if the handler had not been there: the program ends by the signal,
   // so that its parent sees how it ended. A fault raised again here ends the program as the fault
   // would have, core dump and all.

@@ -1106,6 +1106,50 @@ TEST(ProgressLineTest, AStopWhileTheEndWaitsForAPausedTerminalBlanksTheLineFirst
   }
 }
 
+// Ctrl-C or Ctrl-\ typed while the end of the run waits for a paused terminal (Ctrl-S across the
+// end) ends the run by its signal, and the line and the key's echo are blanked first: the key
+// throws away what the paused terminal held, the blank written before with it, which is then
+// written again.
+TEST(ProgressLineTest, AKeyThatEndsTheRunWhileTheEndWaitsBlanksTheLineAndItsEcho) {
+  struct Key {
+    const char* typed;
+    int signal;
+    const char* echo;
+  };
+  for (const Key& key : {Key{"\x03", SIGINT, "^C"}, Key{"\x1c", SIGQUIT, "^\\"}}) {
+    SCOPED_TRACE(key.echo);
+    TerminalOptions terminal;
+    terminal.controlling = true;
+    const int N = sortTaking(2.5);
+    TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+    ASSERT_TRUE(pausedAcrossTheEnd(job));
+    EXPECT_TRUE(resultsWrittenWithin(job, 60s));
+    std::this_thread::sleep_for(300ms);
+    job.type(key.typed);
+    const ProgramRun run = job.finish(kRunsWithin);
+    EXPECT_TRUE(WIFSIGNALED(run.waitStatus) && WTERMSIG(run.waitStatus) == key.signal)
+        << "wait status " << run.waitStatus;
+    for (const std::string& row : screenOf(programsPart(run.err), 80)) {
+      EXPECT_EQ(row.find("Sorting"), std::string::npos) << row;
+      EXPECT_EQ(row.find(key.echo), std::string::npos) << row;
+    }
+  }
+}
+
+// Keys typed during the sort (here "ls", with no Enter) are echoed after the line's drawing: the
+// final blank covers them too, so that the screen holds nothing of the run's line.
+TEST(ProgressLineTest, KeysTypedAheadAreBlankedWithTheLine) {
+  TerminalOptions terminal;
+  terminal.controlling = true;
+  const int N = sortTaking(2.5);
+  TerminalRun job(kProgram, std::to_string(N) + "\n", terminal);
+  ASSERT_TRUE(job.readUntil(hasADrawing, kRunsWithin));
+  job.type("ls");
+  const ProgramRun run = job.finish(kRunsWithin);
+  EXPECT_TRUE(exitedWith(run, 0)) << "wait status " << run.waitStatus;
+  EXPECT_TRUE(blank(screenOf(programsPart(run.err), 80))) << testing::PrintToString(run.err);
+}
+
 // Moved to the background while its line is shown (as by Ctrl-Z and `bg`), the program writes
 // nothing more on the terminal, not even its final blank, which would land on the shell's prompt.
 TEST(ProgressLineTest, NothingIsWrittenOnceTheJobIsInTheBackground) {
