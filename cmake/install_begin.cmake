@@ -257,6 +257,16 @@ if(ssp_keeps_record)
     set(ssp_none "")
     ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_none ssp_none ssp_none
       ssp_folders_made ssp_folder_real_paths)
+  elseif(ssp_folders_made)
+    # A record in a folder this install has just made is another install's into the same place,
+    # which must be this user's own too, or one someone else put there while the folder was being
+    # made: it is not read.
+    ssp_check_own("${ssp_record}" ssp_distrust ssp_owner)
+    if(ssp_distrust)
+      message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and it appeared "
+        "in a folder this install had just made; it is not read. Nothing was copied; the "
+        "folders made are left as they are, for you to look at: ${ssp_folders_made}")
+    endif()
   endif()
   ssp_read_record("${ssp_record}")
 endif()

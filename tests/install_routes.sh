@@ -1233,6 +1233,37 @@ time.sleep(60)' "$lock" &
   report "$name" "$outcome"
 }
 
+# A record another user puts in while the install makes its folders is never read: a stand-in
+# for the `test` the install runs just before it makes them makes them first, as that user
+# racing it could, with that user's record inside (a copy of a real one, which names a file of
+# root's), and the install stops without reading it.
+planted_while_made() {
+  local name="a record put in while its folder is made: not read"
+  needs_nobody "$name" || return
+  local place="$work/planted-$mask" log="$logs/planted-$mask" outcome=ok
+  local fake="$place/fake" prefix="$place/p" other="$place/other"
+  mkdir -p "$fake" && chmod 755 "$place"
+  if ! install_into "$place" "$log" "" "$other"; then
+    report "$name" "install failed: $(last_lines "$log")"
+    return
+  fi
+  cp "$other/$home/install-record.cmake" "$place/theirs"
+  printf '#!/bin/sh\n"%s" "$@"; status=$?\nif [ ! -e "%s" ]; then\n  mkdir -p "%s" && cp "%s" "%s" && chown -R nobody "%s"\nfi\nexit $status\n' \
+    "$(type -P test)" "$prefix" "$prefix/$home" "$place/theirs" "$prefix/$home/install-record.cmake" \
+    "$prefix" > "$fake/test"
+  chmod 755 "$fake/test"
+  if PATH="$fake:$PATH" install_into "$place" "$log" "" "$prefix"; then
+    outcome="the install went through"
+  elif ! said "$log" "appeared in a folder this install had just made; it is not read"; then
+    outcome="no reason given: $(last_lines "$log")"
+  elif [[ -e $prefix/bin ]]; then
+    outcome="it copied files"
+  elif ! uninstall_from_build "$place" "$log" "" "$other" || [[ -e $other ]]; then
+    outcome="the other install's uninstall: $(last_lines "$log")"
+  fi
+  report "$name" "$outcome"
+}
+
 # Root and a user from one build folder the user owns, as `sudo cmake --install` and a user's
 # --prefix ~/.local: each uninstall removes its own install, in either order, and root running
 # the user's is told to run it as that user. (The user is the one who runs sudo here: root runs
@@ -1359,6 +1390,7 @@ builds_cases() {
 
 users_cases() {
   distrusted
+  planted_while_made
   lock_of_another
   sudo_forgotten
   both_orders root
