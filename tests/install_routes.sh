@@ -8,8 +8,8 @@
 # have left there, and every other folder (the other cases' and /usr/local) listed as before.
 # Each command is bounded in time, so a hang fails its case. Prints one line a case; exits 1 if
 # any failed. `--group NAME` runs one group of cases alone (paths, uninstall, interrupted, builds,
-# users), so that the test command can run the groups side by side. As root, also the cases of root and another user (nobody) sharing a build folder
-# or a prefix. Where $2 names a folder, a second build folder is configured and built there for
+# users), so that the test command can run each group beside the other tests. As root, also the
+# cases of root and another user (nobody) sharing a build folder or a prefix. Where $2 names a folder, a second build folder is configured and built there for
 # the cases of two build folders installing into one prefix and of a '[' in a build folder's
 # path (skipped without it).
 set -uo pipefail
