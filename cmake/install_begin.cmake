@@ -310,13 +310,20 @@ endforeach()
 ssp_real_paths(ssp_folder_real_paths ssp_folders_so_far)
 ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
   ssp_real_folders ssp_folders_so_far ssp_folder_real_paths)
-# After the record, so that an install that cannot even copy these is undone by the build
-# folder's uninstall.
+# After the record, so that an install that cannot even write these is undone by the build
+# folder's uninstall, which the message names. Each is written beside itself, read back and
+# renamed over the one before, as the record is, so that a full disk leaves that one whole.
+set(ssp_build_uninstall "cmake -DPREFIX=${ssp_prefix} -P ${ssp_build_folder}/uninstall.cmake")
+if(ssp_destdir)
+  string(PREPEND ssp_build_uninstall "DESTDIR=${ssp_destdir} ")
+endif()
+# CMake's own write stops the install on a full disk with its own message: said first.
+message(STATUS "Should this install stop before its uninstall is in place, "
+  "`${ssp_build_uninstall}` removes what it wrote")
 foreach(ssp_tool IN ITEMS uninstall.cmake record_tools.cmake)
-  file(REMOVE "${ssp_home}/${ssp_tool}")
-  file(COPY_FILE "${CMAKE_CURRENT_LIST_DIR}/${ssp_tool}" "${ssp_home}/${ssp_tool}")
-  file(CHMOD "${ssp_home}/${ssp_tool}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
-    WORLD_READ)
+  file(READ "${CMAKE_CURRENT_LIST_DIR}/${ssp_tool}" ssp_tool_text)
+  ssp_write_readable("${ssp_home}/${ssp_tool}" "${ssp_tool_text}"
+    "; nothing more was copied. `${ssp_build_uninstall}` removes what this install wrote")
 endforeach()
 
 # The uninstall named as the runner types it: through sudo where this install came through sudo.

@@ -193,7 +193,8 @@ endfunction()
 # would not be trusted): beside it first, under a name of this run's own (another install may be
 # writing the same record), then renamed over it, so that it is never half written. file(WRITE)
 # says nothing of a full disk (it leaves the file empty or short), so the file is read back first;
-# where it is not whole, `path` is left as it was and this stops, saying so.
+# where it is not whole, `path` is left as it was and this stops, saying so, and saying what comes
+# after `text` (what undoes the work so far, say) where there is more.
 function(ssp_write_readable path text)
   string(TIMESTAMP now "%s%f" UTC)  # to the microsecond: string(RANDOM) is seeded by the second
   string(RANDOM LENGTH 8 ALPHABET "0123456789abcdefghijklmnopqrstuvwxyz" RANDOM_SEED "${now}" own)
@@ -203,7 +204,7 @@ function(ssp_write_readable path text)
   if(NOT written STREQUAL text)
     file(REMOVE "${beside}")
     message(FATAL_ERROR "Could not write ${path}: what was written is not whole (is the disk "
-      "full?), so it was left as it was")
+      "full?), so it was left as it was" ${ARGN})
   endif()
   file(CHMOD "${beside}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   file(RENAME "${beside}" "${path}")

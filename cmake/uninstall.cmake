@@ -191,8 +191,9 @@ endforeach()
 # With every file gone, the record goes, and the uninstall with it (CMake has read this whole
 # script before running it); else they stay, for the uninstall run again.
 if(NOT failures)
-  # With a record that a full disk kept from being written whole, beside it.
-  file(GLOB unfinished LIST_DIRECTORIES false "${ssp_record}.new-*")
+  # With a record, or a step of the uninstall, that a full disk kept from being written whole.
+  file(GLOB unfinished LIST_DIRECTORIES false "${ssp_record}.new-*"
+    "${home}/uninstall.cmake.new-*" "${home}/record_tools.cmake.new-*")
   file(REMOVE "${ssp_record}" ${unfinished})
   # The lock goes last: an install that waits for it finds no record, and starts anew.
   file(REMOVE "${home}/uninstall.cmake" "${home}/record_tools.cmake" "${home}/cmake.lock")

@@ -761,6 +761,50 @@ half_way() {
 # enough for CMake's write to say nothing of the full disk: the check of what it wrote must. The
 # lines naming what could not be removed are on the screen before the rewrite fails, the record
 # stays whole, and once there is room the same uninstall finishes.
+# A disk that fills while the install writes its uninstall's steps beside the record, at each of
+# several sizes: the steps there are whole or not there, never cut short, a failure to write one
+# names the build folder's uninstall, and that uninstall then removes everything.
+full_at_steps() {
+  local name="a full disk while the uninstall's steps are written"
+  if ((EUID != 0)); then
+    report "$name" "ok: skipped, needs root to mount a small file system"
+    return
+  fi
+  local place="$work/full-steps-$mask" outcome=ok size tool
+  local log="$logs/full-steps-$mask"
+  mkdir -p "$place"
+  for size in 8 12 16 20 24 32 48 64; do
+    local fs="$place/fs-$size"
+    mkdir -p "$fs"
+    if ! mount -t tmpfs -o "size=${size}k,mode=755" ssp-routes "$fs" 2> /dev/null; then
+      report "$name" "ok: skipped, no tmpfs may be mounted here"
+      return
+    fi
+    local prefix="$fs/p"
+    if install_into "$place" "$log" "" "$prefix"; then
+      outcome="${size}k: the install went through"
+    else
+      for tool in uninstall.cmake record_tools.cmake; do
+        if [[ -e $prefix/$home/$tool ]] && ! cmp -s "$prefix/$home/$tool" "$build/install_steps/$tool"
+        then
+          outcome="${size}k: $tool cut short"
+        fi
+      done
+      if [[ ! -e $prefix/$home/record_tools.cmake ]] &&
+        ! said "$log" "-P $build/uninstall.cmake\` removes what"; then
+        outcome="${size}k: the failure names no uninstall: $(last_lines "$log")"
+      elif ! uninstall_from_build "$place" "$log" "" "$prefix"; then
+        outcome="${size}k: the build folder's uninstall: $(last_lines "$log")"
+      elif [[ -e $prefix ]]; then
+        outcome="${size}k: left $(find "$prefix" | head -n 4 | tr '\n' ' ')"
+      fi
+    fi
+    umount "$fs"
+    [[ $outcome == ok ]] || break
+  done
+  report "$name" "$outcome"
+}
+
 full_at_rewrite() {
   local name="a full disk while the record is rewritten"
   if ((EUID != 0)); then
@@ -1374,6 +1418,7 @@ interrupted_cases() {
   half_way "stopped after the program, undone" share/doc/selection-sort-practice read-only
   half_way "a full file system, undone" bin full
   full_at_rewrite
+  full_at_steps
   without_build_folder
 }
 
