@@ -274,6 +274,8 @@ refusal() {
 a_link() { mkdir -p elsewhere/deep && ln -s elsewhere/deep lnk; }
 a_group_writable_folder() { mkdir gw && chmod 775 gw; }
 a_world_writable_folder() { mkdir ww && chmod 777 ww; }
+# A link of root's, whose own path seems safe, into a folder its group may write.
+a_link_into_a_group_writable_folder() { mkdir -p gw/real && chmod 775 gw && ln -s gw/real lnk; }
 a_file_in_the_way() { mkdir q && echo "in the way" > q/share; }
 
 # A staged install beside a real one into the same prefix: the staged uninstall removes the staged
@@ -1308,6 +1310,49 @@ planted_while_made() {
   report "$name" "$outcome"
 }
 
+# An uninstall waits for the lock of an install into the same place: with the lock held as an
+# install holds it, the uninstall is still running a second later, and once the lock is let go
+# it removes everything.
+uninstall_waits_for_the_lock() {
+  local name="an uninstall waits for an install's lock"
+  if [[ ! -x /usr/bin/python3 ]]; then
+    report "$name" "ok: skipped, needs /usr/bin/python3"
+    return
+  fi
+  local place="$work/lock-wait-$mask" log="$logs/lock-wait-$mask" outcome=ok
+  local prefix="$place/p"
+  mkdir -p "$place"
+  if ! install_into "$place" "$log" "" "$prefix"; then
+    report "$name" "install failed: $(last_lines "$log")"
+    return
+  fi
+  # The lock of CMake's file(LOCK), fcntl's, held for three seconds.
+  /usr/bin/python3 -c '
+import fcntl, sys, time
+lock = open(sys.argv[1], "r+")
+fcntl.lockf(lock, fcntl.LOCK_EX)
+open(sys.argv[2], "w").close()
+time.sleep(3)' "$prefix/$home/cmake.lock" "$place/held" &
+  local holder=$! tries
+  for tries in $(seq 50); do
+    [[ -e $place/held ]] && break
+    sleep 0.1
+  done
+  (cd / && timeout "$limit" cmake -P "$prefix/$home/uninstall.cmake") > "$log" 2>&1 &
+  local uninstaller=$!
+  sleep 1
+  if ! kill -0 "$uninstaller" 2> /dev/null; then
+    outcome="the uninstall did not wait for the lock: $(last_lines "$log")"
+  fi
+  wait "$holder"
+  if ! wait "$uninstaller"; then
+    outcome="the uninstall failed once the lock was let go: $(last_lines "$log")"
+  elif [[ -e $prefix ]]; then
+    outcome="left $(find "$prefix" | head -n 3 | tr '\n' ' ')"
+  fi
+  report "$name" "$outcome"
+}
+
 # Root and a user from one build folder the user owns, as `sudo cmake --install` and a user's
 # --prefix ~/.local: each uninstall removes its own install, in either order, and root running
 # the user's is told to run it as that user. (The user is the one who runs sudo here: root runs
@@ -1378,6 +1423,10 @@ paths_cases() {
     "%/gw may be written by its group"
   setup=a_world_writable_folder refused "a folder anyone may write on the way" "" "%/ww/p" \
     "%/ww may be written by every user"
+  # The rule reads the real path too: named through a link, the folder its group may write is
+  # still on the way.
+  setup=a_link_into_a_group_writable_folder refused "a link into a folder its group may write" "" \
+    "%/lnk/p" "%/gw may be written by its group"
   # What CMake's macros and the record's text would read as a variable or an escape is refused;
   # every other character a path may hold is installed and wholly removed.
   refused "a '\$' in the prefix" "" '%/brace${x}' "a '\$' in the prefix"
@@ -1437,6 +1486,7 @@ users_cases() {
   distrusted
   planted_while_made
   lock_of_another
+  uninstall_waits_for_the_lock
   sudo_forgotten
   both_orders root
   both_orders user
