@@ -1232,6 +1232,18 @@ sudo_forgotten() {
   report "an uninstall without sudo: refused" "$outcome"
 }
 
+# What /usr/bin/python3 -c runs with KIND LOCK SECONDS [READY] to hold fcntl's lock on LOCK, the
+# kind CMake's file(LOCK) takes, for SECONDS: shared, on the file opened for reading only, or
+# exclusive; READY, where named, is made once the lock is held.
+lock_holder='
+import fcntl, sys, time
+shared = sys.argv[1] == "shared"
+lock = open(sys.argv[2], "r" if shared else "r+")
+fcntl.lockf(lock, fcntl.LOCK_SH if shared else fcntl.LOCK_EX)
+if len(sys.argv) > 4:
+    open(sys.argv[4], "w").close()
+time.sleep(float(sys.argv[3]))'
+
 # No other user can hold the install's lock, and so keep root's install or uninstall waiting:
 # the lock file is root's alone (0600), which that user cannot even open; one an older version
 # left readable, which that user opened and holds a lock on, is made anew, and the uninstall
@@ -1257,14 +1269,10 @@ lock_of_another() {
     outcome="another user could open the lock"
   else
     chmod 644 "$lock"
-    # A read lock of the kind CMake's lock waits for (fcntl's, not flock's), on the file opened
-    # for reading only, held by the other user's process itself (setpriv runs it in this
-    # process), so that the kill below reaches it.
-    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups /usr/bin/python3 -c '
-import fcntl, sys, time
-lock = open(sys.argv[1])
-fcntl.lockf(lock, fcntl.LOCK_SH)
-time.sleep(60)' "$lock" &
+    # A read lock of the kind CMake's lock waits for (fcntl's, not flock's), held by the other
+    # user's process itself (setpriv runs it in this process), so that the kill below reaches it.
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups /usr/bin/python3 -c \
+      "$lock_holder" shared "$lock" 60 &
     holder=$!
     sleep 0.5
     if ! (cd / && timeout 20 cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake") > "$log" 2>&1
@@ -1326,13 +1334,8 @@ uninstall_waits_for_the_lock() {
     report "$name" "install failed: $(last_lines "$log")"
     return
   fi
-  # The lock of CMake's file(LOCK), fcntl's, held for three seconds.
-  /usr/bin/python3 -c '
-import fcntl, sys, time
-lock = open(sys.argv[1], "r+")
-fcntl.lockf(lock, fcntl.LOCK_EX)
-open(sys.argv[2], "w").close()
-time.sleep(3)' "$prefix/$home/cmake.lock" "$place/held" &
+  # The lock as an install holds it, for three seconds.
+  /usr/bin/python3 -c "$lock_holder" exclusive "$prefix/$home/cmake.lock" 3 "$place/held" &
   local holder=$! tries
   for tries in $(seq 50); do
     [[ -e $place/held ]] && break
