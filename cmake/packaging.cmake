@@ -38,11 +38,14 @@ add_custom_target(deb
     ${CMAKE_BINARY_DIR}/CPackConfig.cmake
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   USES_TERMINAL VERBATIM)
-add_dependencies(deb selection-sort-practice
-  selection-sort-practice-show-passes selection-sort-practice-doubling-table)
-foreach(part ssp_manual_page_selection-sort-practice ssp_manual_page_selection-sort-practice-show-passes
-    ssp_manual_page_selection-sort-practice-doubling-table ssp_changelog)
-  if(TARGET ${part})
-    add_dependencies(deb ${part})
+# Every program and manual page the top folder installs (`manual_pages` names them all), and
+# the changelog.
+foreach(page IN LISTS manual_pages)
+  add_dependencies(deb ${page})
+  if(TARGET ssp_manual_page_${page})
+    add_dependencies(deb ssp_manual_page_${page})
   endif()
 endforeach()
+if(TARGET ssp_changelog)
+  add_dependencies(deb ssp_changelog)
+endif()
