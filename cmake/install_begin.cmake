@@ -1,156 +1,151 @@
 # SPDX-License-Identifier: MIT
-# The first step of every install (see install_rules.cmake). Paths are taken as file(INSTALL)
-# takes them: a relative prefix or DESTDIR from the current folder, DESTDIR put before the prefix.
+# The first step of every install (see install_rules.cmake), before anything is copied. Paths are
+# taken as file(INSTALL) takes them: a relative prefix or DESTDIR from the current folder,
+# DESTDIR put before the prefix. Every folder it makes is made private to the runner (0700),
+# checked as the runner's, and opened to 0755 by the install's last step.
 cmake_policy(VERSION 3.25)  # a script has no project to set its policies
+include("${CMAKE_CURRENT_LIST_DIR}/record_tools.cmake")
 
 # A path that CMake's lists would split (a ';'), its globs read as a pattern ('[', ']'), or its
 # macros and the record's own text read as a variable or an escape ('$', '{', '}', '\') is
-# refused before anything is copied: the folders made and the record of the install would not be
-# the paths the files land in. So is a '..' after a link, which the kernel resolves from where the
-# link leads and CMake from its name, so that the folders made would not be the folders the files
-# land in.
-foreach(ssp_path_and_name IN ITEMS "${CMAKE_INSTALL_PREFIX}|the prefix" "$ENV{DESTDIR}|DESTDIR"
-    "${ssp_build_folder}|the build folder's path")
-  string(REGEX REPLACE "\\|[^|]*$" "" ssp_path "${ssp_path_and_name}")
-  string(REGEX REPLACE "^.*\\|" "" ssp_name "${ssp_path_and_name}")
-  foreach(ssp_character IN ITEMS ";" "[" "]" "$" "{" "}" "\\")
-    string(FIND "${ssp_path}" "${ssp_character}" ssp_at)
-    if(ssp_at GREATER_EQUAL 0)
-      message(FATAL_ERROR "Cannot install to \"${ssp_path}\": a '${ssp_character}' in ${ssp_name} "
-        "would split or garble the paths of the install's record; nothing was copied")
+# refused: the folders made and the record of the install would not be the paths the files land
+# in. So is a '..' after a link, which the kernel resolves from where the link leads and CMake
+# from its name.
+function(ssp_refuse_garbling_paths)
+  foreach(path_and_name IN ITEMS "${CMAKE_INSTALL_PREFIX}|the prefix" "$ENV{DESTDIR}|DESTDIR"
+      "${ssp_build_folder}|the build folder's path")
+    string(REGEX REPLACE "\\|[^|]*$" "" path "${path_and_name}")
+    string(REGEX REPLACE "^.*\\|" "" name "${path_and_name}")
+    foreach(character IN ITEMS ";" "[" "]" "$" "{" "}" "\\")
+      string(FIND "${path}" "${character}" at)
+      if(at GREATER_EQUAL 0)
+        message(FATAL_ERROR "Cannot install to \"${path}\": a '${character}' in ${name} would "
+          "split or garble the paths of the install's record; nothing was copied")
+      endif()
+    endforeach()
+    if(path MATCHES "^(.*(^|/)\\.\\.)(/|$)")
+      set(up_to_dots "${CMAKE_MATCH_1}")
+      get_filename_component(by_name "${up_to_dots}" ABSOLUTE)
+      file(REAL_PATH "${by_name}" by_name)
+      execute_process(COMMAND realpath -e -- "${up_to_dots}" OUTPUT_VARIABLE by_kernel
+        OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+      # Where the part before the '..' is not there yet, the kernel cannot take it elsewhere.
+      if(NOT by_kernel STREQUAL "" AND NOT by_kernel STREQUAL by_name)
+        message(FATAL_ERROR "Cannot install to \"${path}\": its '..' comes after a link, so the "
+          "kernel takes it to ${by_kernel}, not to ${by_name}; name the folder without it. "
+          "Nothing was copied")
+      endif()
     endif()
   endforeach()
-  if(ssp_path MATCHES "^(.*(^|/)\\.\\.)(/|$)")
-    set(ssp_up_to_dots "${CMAKE_MATCH_1}")
-    get_filename_component(ssp_by_name "${ssp_up_to_dots}" ABSOLUTE)
-    file(REAL_PATH "${ssp_by_name}" ssp_by_name)
-    execute_process(COMMAND realpath -e -- "${ssp_up_to_dots}" OUTPUT_VARIABLE ssp_by_kernel
-      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    # Where the part before the '..' is not there yet, the kernel cannot take it anywhere else.
-    if(NOT ssp_by_kernel STREQUAL "" AND NOT ssp_by_kernel STREQUAL ssp_by_name)
-      message(FATAL_ERROR "Cannot install to \"${ssp_path}\": its '..' comes after a link, so the "
-        "kernel takes it to ${ssp_by_kernel}, not to ${ssp_by_name}; name the folder without it. "
-        "Nothing was copied")
-    endif()
+endfunction()
+
+# Where the install lands, into the caller's ssp_prefix (absolute), ssp_base (what a relative
+# folder follows), ssp_destdir (absolute or empty), ssp_rule_folders (each rule's folder,
+# absolute, DESTDIR before it), ssp_planned_paths (each file the rules plan, as the install's
+# manifest names it) and ssp_planned_files (the same with DESTDIR), ssp_home (the install's own
+# folder) and ssp_record.
+macro(ssp_find_where_it_lands)
+  set(ssp_prefix "${CMAKE_INSTALL_PREFIX}")
+  if(ssp_prefix STREQUAL "")
+    set(ssp_prefix "/")  # the prefix "/" reaches this step as an empty one
   endif()
-endforeach()
-
-# The prefix "/" reaches this step as an empty one.
-set(ssp_prefix_given "${CMAKE_INSTALL_PREFIX}")
-if(ssp_prefix_given STREQUAL "")
-  set(ssp_prefix_given "/")
-endif()
-get_filename_component(ssp_prefix "${ssp_prefix_given}" ABSOLUTE)
-string(REGEX REPLACE "/$" "" ssp_base "${ssp_prefix}")  # what a relative folder follows
-set(ssp_destdir "")
-if(NOT "$ENV{DESTDIR}" STREQUAL "")
-  get_filename_component(ssp_destdir "$ENV{DESTDIR}" ABSOLUTE)
-endif()
-
-# Where each rule's folder and each file the rules plan lands: absolute, DESTDIR before it; the
-# files also as the install's manifest names them, without DESTDIR.
-set(ssp_rule_folders "")
-foreach(ssp_folder IN LISTS ssp_install_folders)
-  if(NOT IS_ABSOLUTE "${ssp_folder}")
-    set(ssp_folder "${ssp_base}/${ssp_folder}")
+  get_filename_component(ssp_prefix "${ssp_prefix}" ABSOLUTE)
+  string(REGEX REPLACE "/$" "" ssp_base "${ssp_prefix}")
+  set(ssp_destdir "")
+  if(NOT "$ENV{DESTDIR}" STREQUAL "")
+    get_filename_component(ssp_destdir "$ENV{DESTDIR}" ABSOLUTE)
   endif()
-  list(APPEND ssp_rule_folders "${ssp_destdir}${ssp_folder}")
-endforeach()
-set(ssp_planned_paths "")
-set(ssp_planned_files "")
-foreach(ssp_planned IN LISTS ssp_install_planned)
-  if(NOT IS_ABSOLUTE "${ssp_planned}")
-    set(ssp_planned "${ssp_base}/${ssp_planned}")
-  endif()
-  list(APPEND ssp_planned_paths "${ssp_planned}")
-  list(APPEND ssp_planned_files "${ssp_destdir}${ssp_planned}")
-endforeach()
-
-# A package's staging (CPack, which runs this install into a folder of its own) keeps no record:
-# removing a package is its package manager's work.
-set(ssp_keeps_record TRUE)
-if(DEFINED ENV{SSP_STAGING_A_PACKAGE})
-  set(ssp_keeps_record FALSE)
-endif()
-
-include("${CMAKE_CURRENT_LIST_DIR}/record_tools.cmake")
-
-# A path the system could not open is refused before anything is made, not found out half way
-# with folders made and nothing copied: Linux takes paths of up to 4095 bytes, each name up to
-# 255. The longest is the record's temporary file beside it, or a planned file.
-ssp_record_folder(ssp_longest_home "${ssp_destdir}" "${ssp_prefix}" "${ssp_data_folder}")
-foreach(ssp_path IN LISTS ssp_planned_files ITEMS
-    "${ssp_longest_home}/install-record.cmake.new-0000000000000000-00000000")
-  string(LENGTH "${ssp_path}" ssp_length)
-  if(ssp_length GREATER 4095)
-    message(FATAL_ERROR "Cannot install to \"${ssp_prefix}\": the path ${ssp_path} would be "
-      "${ssp_length} bytes long, more than the system takes (4095); nothing was made or copied")
-  endif()
-  string(REPLACE "/" ";" ssp_names "${ssp_path}")
-  foreach(ssp_name IN LISTS ssp_names)
-    string(LENGTH "${ssp_name}" ssp_length)
-    if(ssp_length GREATER 255)
-      message(FATAL_ERROR "Cannot install to \"${ssp_prefix}\": the name ${ssp_name} in it is "
-        "${ssp_length} bytes long, more than the system takes (255); nothing was made or copied")
-    endif()
+  foreach(ssp_kind IN ITEMS rule_folders planned_paths planned_files)
+    set(ssp_${ssp_kind} "")
   endforeach()
-endforeach()
+  foreach(ssp_folder IN LISTS ssp_install_folders)
+    if(NOT IS_ABSOLUTE "${ssp_folder}")
+      set(ssp_folder "${ssp_base}/${ssp_folder}")
+    endif()
+    list(APPEND ssp_rule_folders "${ssp_destdir}${ssp_folder}")
+  endforeach()
+  foreach(ssp_planned IN LISTS ssp_install_planned)
+    if(NOT IS_ABSOLUTE "${ssp_planned}")
+      set(ssp_planned "${ssp_base}/${ssp_planned}")
+    endif()
+    list(APPEND ssp_planned_paths "${ssp_planned}")
+    list(APPEND ssp_planned_files "${ssp_destdir}${ssp_planned}")
+  endforeach()
+  ssp_record_folder(ssp_home "${ssp_destdir}" "${ssp_prefix}" "${ssp_data_folder}")
+  set(ssp_record "${ssp_home}/install-record.cmake")
+endmacro()
+
+# A path the system could not open is refused before anything is made, not found out half way:
+# Linux takes paths of up to 4095 bytes, each name up to 255. The longest is a file the install
+# writes for itself beside its record, or a planned file.
+function(ssp_refuse_too_long_paths)
+  foreach(path IN LISTS ssp_planned_files ITEMS
+      "${ssp_home}/.new-0000000000000000-00000000/install-record.cmake"
+      "${ssp_home}/.selection-sort-practice-new-0000000000-0000000000000000/cmake.lock")
+    string(LENGTH "${path}" length)
+    if(length GREATER 4095)
+      message(FATAL_ERROR "Cannot install to \"${ssp_prefix}\": the path ${path} would be "
+        "${length} bytes long, more than the system takes (4095); nothing was made or copied")
+    endif()
+    string(REPLACE "/" ";" names "${path}")
+    foreach(name IN LISTS names)
+      string(LENGTH "${name}" length)
+      if(length GREATER 255)
+        message(FATAL_ERROR "Cannot install to \"${ssp_prefix}\": the name ${name} in it is "
+          "${length} bytes long, more than the system takes (255); nothing was made or copied")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
 
 # A file this install would write over that a Debian package owns is the package's, as dpkg
 # itself would say: the install stops before anything is made or copied, naming the package; and
 # where dpkg-query cannot say, naming its answer.
-if(ssp_keeps_record)
-  find_program(ssp_dpkg_query dpkg-query)
-  set(ssp_present_files "")
-  foreach(ssp_planned IN LISTS ssp_planned_files)
-    if(EXISTS "${ssp_planned}")
-      list(APPEND ssp_present_files "${ssp_planned}")
+function(ssp_refuse_packages_files)
+  find_program(dpkg_query dpkg-query)
+  set(present "")
+  foreach(planned IN LISTS ssp_planned_files)
+    if(EXISTS "${planned}")
+      list(APPEND present "${planned}")
     endif()
   endforeach()
-  ssp_ask_dpkg_once("${ssp_dpkg_query}" ${ssp_present_files})
-  foreach(ssp_planned IN LISTS ssp_planned_files)
-    if(NOT EXISTS "${ssp_planned}")
-      continue()
-    endif()
-    ssp_package_owning(ssp_owner ssp_doubt "${ssp_dpkg_query}" "${ssp_planned}")
-    if(ssp_owner)
-      message(FATAL_ERROR "Cannot install ${ssp_planned}: the package ${ssp_owner} owns it, and "
-        "this install would write over it. Nothing was copied; remove the package first "
-        "(apt-get remove ${ssp_owner}) or install into another prefix")
-    elseif(ssp_doubt)
-      message(FATAL_ERROR "Cannot install ${ssp_planned}: ${ssp_doubt}, so it may be a "
-        "package's, which this install would write over. Nothing was copied")
+  ssp_ask_dpkg("${dpkg_query}" ${present})
+  foreach(planned IN LISTS present)
+    ssp_package_owning(owner doubt "${planned}")
+    if(owner)
+      message(FATAL_ERROR "Cannot install ${planned}: the package ${owner} owns it, and this "
+        "install would write over it. Nothing was copied; remove the package first "
+        "(apt-get remove ${owner}) or install into another prefix")
+    elseif(doubt)
+      message(FATAL_ERROR "Cannot install ${planned}: ${doubt}, so it may be a package's, which "
+        "this install would write over. Nothing was copied")
     endif()
   endforeach()
-endif()
-
-ssp_record_folder(ssp_home "${ssp_destdir}" "${ssp_prefix}" "${ssp_data_folder}")
-set(ssp_record "${ssp_home}/install-record.cmake")
+endfunction()
 
 # Every folder on the way to where this install writes is root's or this user's, and no one
 # else's to write (record_tools.cmake), or nothing is made or copied.
-if(ssp_keeps_record)
-  ssp_check_folders_on_the_way(ssp_distrust "${ssp_home}" ${ssp_rule_folders})
-  set(ssp_where "${ssp_destdir}${ssp_base}")
-  if(ssp_where STREQUAL "")
-    set(ssp_where "/")
+function(ssp_refuse_folders_others_may_change)
+  ssp_check_folders_on_the_way(distrust "${ssp_home}" ${ssp_rule_folders})
+  set(where "${ssp_destdir}${ssp_base}")
+  if(where STREQUAL "")
+    set(where "/")
   endif()
-  if(ssp_distrust)
-    message(FATAL_ERROR "Cannot install into ${ssp_where}: ${ssp_distrust}, so "
-      "another user could change where this install's files land. Nothing was made or copied. "
-      "Make it root's or yours and writable by its owner alone (chmod go-w), or install "
-      "elsewhere")
+  if(distrust)
+    message(FATAL_ERROR "Cannot install into ${where}: ${distrust}, so another user could "
+      "change where this install's files land. Nothing was made or copied. Make it root's or "
+      "yours and writable by its owner alone (chmod go-w), or install elsewhere")
   endif()
-endif()
+endfunction()
 
-# ssp_missing_folders(OUT FOLDER...): the folders missing on the way to each FOLDER (absolute,
-# with DESTDIR), top down from the nearest one that is there, into OUT.
+# The folders missing on the way to each of the FOLDERs (absolute, with DESTDIR), top down from
+# the nearest one that is there, into `out`.
 function(ssp_missing_folders out)
   set(all "")
   foreach(folder IN LISTS ARGN)
     ssp_nearest_there(there rest "${folder}")
-    string(REGEX REPLACE "/$" "" path "${there}")
     string(REGEX MATCHALL "[^/]+" names "${rest}")
+    string(REGEX REPLACE "/$" "" path "${there}")
     foreach(name IN LISTS names)
       set(path "${path}/${name}")
       list(APPEND all "${path}")
@@ -160,171 +155,196 @@ function(ssp_missing_folders out)
   set(${out} "${all}" PARENT_SCOPE)
 endfunction()
 
-# ssp_make_folders(FOLDER...): makes each folder missing on the way to each FOLDER, top down, each
-# 0755; appends what it made to ssp_folders_made, and sets ssp_not_made to "FOLDER: why" at the
-# first it cannot make. Where the folder above the missing ones is there and may be written, they
-# are made in this process, all at once, so that an install killed while it makes them has almost
-# no time in which it has made a folder it has not yet recorded; elsewhere each is made by mkdir,
-# whose message says why it cannot be.
-macro(ssp_make_folders)
-  set(ssp_not_made "")
-  foreach(ssp_folder IN ITEMS ${ARGN})
-    ssp_missing_folders(ssp_missing "${ssp_folder}")
-    if(NOT ssp_missing)
-      continue()
+# Makes the install's own folder, where it is not there, with every folder missing on the way to
+# it, each private (ssp_make_private), with the lock and a record that names them inside: all
+# under a name of this run's own beside the first of them, then renamed into place at once, so
+# that an install killed at any moment leaves either none of them or all of them recorded (or
+# that folder of its own name, which the next install into the place removes). The folders made
+# are appended to the caller's ssp_folders_made. Where the place appeared meanwhile, made by
+# another install, this makes nothing and the caller goes on as with one that was there.
+function(ssp_make_home)
+  ssp_nearest_there(above rest "${ssp_home}")
+  if(rest STREQUAL "")
+    return()
+  endif()
+  string(REGEX REPLACE "/$" "" above "${above}")
+  string(REGEX MATCH "^/[^/]*" top "${rest}")
+  set(top "${above}${top}")
+  # What a killed run of this left, named by the process that made it: this user's own, private,
+  # in this very folder, and its process gone (or a zombie, not yet reaped).
+  file(GLOB left LIST_DIRECTORIES true "${above}/.selection-sort-practice-new-*")
+  foreach(folder IN LISTS left)
+    get_filename_component(folder_above "${folder}" DIRECTORY)
+    set(state "")
+    if(folder MATCHES "new-([0-9]+)-[0-9]+$")
+      execute_process(COMMAND cat "/proc/${CMAKE_MATCH_1}/stat" OUTPUT_VARIABLE state ERROR_QUIET)
     endif()
-    list(GET ssp_missing 0 ssp_top)
-    get_filename_component(ssp_above "${ssp_top}" DIRECTORY)
-    execute_process(COMMAND test -d "${ssp_above}" -a -w "${ssp_above}" -a -x "${ssp_above}"
-      RESULT_VARIABLE ssp_unwritable)
-    if(ssp_unwritable EQUAL 0 AND NOT EXISTS "${ssp_top}" AND NOT IS_SYMLINK "${ssp_top}")
-      list(GET ssp_missing -1 ssp_bottom)
-      file(MAKE_DIRECTORY "${ssp_bottom}")
-      foreach(ssp_path IN LISTS ssp_missing)
-        file(CHMOD "${ssp_path}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
-          GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-      endforeach()
-      list(APPEND ssp_folders_made ${ssp_missing})
-      continue()
-    endif()
-    foreach(ssp_path IN LISTS ssp_missing)
-      # In the C locale, so that its message has the ASCII quotes stripped below.
-      execute_process(COMMAND env LC_ALL=C mkdir -- "${ssp_path}" RESULT_VARIABLE ssp_failed
-        ERROR_VARIABLE ssp_why ERROR_STRIP_TRAILING_WHITESPACE)
-      # Made meanwhile by another install into the same place (no other user may write the
-      # folder above it): recorded as this one's too, since whichever record is written last
-      # must name every folder the installs made.
-      if(NOT ssp_failed EQUAL 0 AND IS_DIRECTORY "${ssp_path}" AND NOT IS_SYMLINK "${ssp_path}")
-        list(APPEND ssp_folders_made "${ssp_path}")
-        continue()
-      endif()
-      if(NOT ssp_failed EQUAL 0)
-        string(REGEX REPLACE "^mkdir: cannot create directory '.*': " "" ssp_why "${ssp_why}")
-        set(ssp_not_made "${ssp_path}: ${ssp_why}")
-        break()
-      endif()
-      file(CHMOD "${ssp_path}" DIRECTORY_PERMISSIONS
-        OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-      list(APPEND ssp_folders_made "${ssp_path}")
-    endforeach()
-    if(ssp_not_made)
-      break()
+    ssp_check_own("${folder}" distrust installer 700)
+    if(folder_above STREQUAL above AND NOT distrust AND NOT state MATCHES "\\) [^ZX] ")
+      file(REMOVE_RECURSE "${folder}")
     endif()
   endforeach()
-endmacro()
-
-set(ssp_folders_made "")
-if(ssp_keeps_record)
-  # The install's own folder first: an install that could not keep its record would leave no
-  # way to undo it, so it takes back the folders it made and stops before anything is copied.
-  ssp_make_folders("${ssp_home}")
-  if(ssp_not_made)
-    list(REVERSE ssp_folders_made)
-    foreach(ssp_folder IN LISTS ssp_folders_made)
-      execute_process(COMMAND rmdir -- "${ssp_folder}" ERROR_QUIET)  # empty: made just now
-    endforeach()
-    message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied, and the "
-      "folders made for it were removed again")
-  endif()
-  # A folder that was there, and a record in it, must be this user's own; one that another user
-  # could have written, or one of an install by another user, is not taken over. (A folder just
-  # made is: it is recorded before any other command runs, so that a kill leaves nothing
-  # unrecorded.)
-  if(NOT ssp_folders_made)
-    foreach(ssp_path IN ITEMS "${ssp_home}" "${ssp_record}")
-      if(EXISTS "${ssp_path}" OR IS_SYMLINK "${ssp_path}")
-        ssp_check_own("${ssp_path}" ssp_distrust ssp_owner)
-        if(ssp_distrust AND ssp_owner)
-          message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and this "
-            "install would have to keep its record there. Nothing was copied. Where "
-            "${ssp_owner} installed there, their uninstall removes it: "
-            "`cmake -P ${ssp_home}/uninstall.cmake`")
-        elseif(ssp_distrust)
-          message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and this "
-            "install would have to keep its record there, where another user could change it. "
-            "Nothing was copied")
-        endif()
-      endif()
-    endforeach()
-  endif()
-  # One install or uninstall into a place at a time: the lock (cmake.lock in the install's own
-  # folder) is held until this install's process ends, and another waits for it.
-  ssp_lock_place("${ssp_home}" "install into ${ssp_prefix}")
-  # The folders just made for it are recorded at once, so that an install stopped from here on
-  # leaves a record from which the uninstall removes them.
-  if(ssp_folders_made AND NOT EXISTS "${ssp_record}" AND NOT IS_SYMLINK "${ssp_record}")
-    ssp_real_paths(ssp_folder_real_paths ssp_folders_made)
-    set(ssp_none "")
-    ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_none ssp_none ssp_none
-      ssp_folders_made ssp_folder_real_paths)
-  elseif(ssp_folders_made)
-    # A record in a folder this install has just made is another install's into the same place,
-    # which must be this user's own too, or one someone else put there while the folder was being
-    # made: it is not read.
-    ssp_check_own("${ssp_record}" ssp_distrust ssp_owner)
-    if(ssp_distrust)
-      message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${ssp_distrust}, and it appeared "
-        "in a folder this install had just made; it is not read. Nothing was copied; the "
-        "folders made are left as they are, for you to look at: ${ssp_folders_made}")
+  execute_process(COMMAND sh -c "echo $PPID" OUTPUT_VARIABLE process
+    OUTPUT_STRIP_TRAILING_WHITESPACE)  # this CMake's
+  string(TIMESTAMP now "%s%f" UTC)
+  set(temporary "${above}/.selection-sort-practice-new-${process}-${now}")
+  string(LENGTH "${top}" top_length)
+  string(SUBSTRING "${ssp_home}" ${top_length} -1 below_top)
+  string(REGEX MATCHALL "[^/]+" names "${below_top}")
+  set(made "${top}")
+  set(at "${temporary}")
+  ssp_make_private(why "${at}")
+  foreach(name IN LISTS names)
+    if(NOT why STREQUAL "")
+      break()
     endif()
+    list(GET made -1 last)
+    list(APPEND made "${last}/${name}")
+    set(at "${at}/${name}")
+    ssp_make_private(why "${at}")
+  endforeach()
+  if(NOT why STREQUAL "")
+    file(REMOVE_RECURSE "${temporary}")
+    list(GET made -1 failed)
+    message(FATAL_ERROR "Cannot make the folder ${failed}: ${why}; nothing was copied")
   endif()
-  ssp_read_record("${ssp_record}")
-endif()
-
-# CMake's own manifest of an install made by another user (root, say) from this build folder
-# cannot be written over; it is removed, which the owner of the folder may do.
-file(REMOVE "${ssp_build_folder}/install_manifest.txt")
-
-if(NOT ssp_keeps_record)
-  ssp_make_folders(${ssp_rule_folders})
-  if(ssp_not_made)
-    message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied")
+  file(TOUCH "${at}/cmake.lock")
+  file(CHMOD "${at}/cmake.lock" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+  ssp_real_paths(real_paths made)
+  set(none "")
+  ssp_write_record("${at}/install-record.cmake" "${ssp_destdir}" "${ssp_prefix}" none none none
+    made real_paths "${ssp_record}")
+  file(RENAME "${temporary}" "${top}" RESULT failed)
+  if(failed)
+    # Made meanwhile: by another install into the same place, which is then taken as one that
+    # was there, or by anyone else, which the rule refuses (in a sticky folder, another user).
+    file(REMOVE_RECURSE "${temporary}")
+    ssp_check_folders_on_the_way(distrust "${ssp_home}")
+    if(NOT distrust AND NOT IS_DIRECTORY "${ssp_home}")
+      set(distrust "${failed}")
+    endif()
+    if(distrust)
+      message(FATAL_ERROR "Cannot make the folder ${top}: it was made meanwhile, and "
+        "${distrust}; nothing was copied")
+    endif()
+    return()
   endif()
-  return()
-endif()
+  set(ssp_folders_made ${ssp_folders_made} ${made} PARENT_SCOPE)
+endfunction()
+
+# The install's own folder and its record, where they were there, must be this user's own; one
+# that another user could have written, or one of an install by another user, is not taken over.
+function(ssp_refuse_a_home_of_another)
+  foreach(path IN ITEMS "${ssp_home}" "${ssp_record}")
+    if(EXISTS "${path}" OR IS_SYMLINK "${path}")
+      ssp_check_own("${path}" distrust installer)
+      if(distrust AND installer)
+        message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${distrust}, and this install "
+          "would have to keep its record there. Nothing was copied. Where ${installer} "
+          "installed there, their uninstall removes it: `cmake -P ${ssp_home}/uninstall.cmake`")
+      elseif(distrust)
+        message(FATAL_ERROR "Cannot install into ${ssp_prefix}: ${distrust}, and this install "
+          "would have to keep its record there, where another user could change it. Nothing "
+          "was copied")
+      endif()
+    endif()
+  endforeach()
+endfunction()
 
 # The record as it stands before anything more is made or copied: every folder this install is
 # about to make (each one missing on the way to a folder of a rule), and every file it is about
 # to write, its hash "pending", where nothing is yet or where an earlier install recorded it (a
 # re-install, perhaps from another build, writes other bytes there). So an install that stops at
-# any point (Ctrl-C, a kill, a full disk, a folder it may not write) can be undone by the
-# uninstall, which is put beside the record next; the last step replaces this with the record of
-# what was written. A file of someone else's in the way is recorded only once this install has
-# written over it.
-ssp_missing_folders(ssp_to_make ${ssp_rule_folders})
-set(ssp_folders_so_far ${ssp_folders} ${ssp_folders_made} ${ssp_to_make})
-list(REMOVE_DUPLICATES ssp_folders_so_far)
-foreach(ssp_planned IN LISTS ssp_planned_files)
-  list(FIND ssp_files "${ssp_planned}" ssp_at)
-  if(ssp_at GREATER_EQUAL 0)
-    list(REMOVE_AT ssp_hashes ${ssp_at})
-    list(INSERT ssp_hashes ${ssp_at} pending)
-  elseif(NOT EXISTS "${ssp_planned}" AND NOT IS_SYMLINK "${ssp_planned}")
-    get_filename_component(ssp_folder "${ssp_planned}" DIRECTORY)
-    ssp_real_paths(ssp_real_folder ssp_folder)
-    list(APPEND ssp_files "${ssp_planned}")
-    list(APPEND ssp_hashes pending)
-    list(APPEND ssp_real_folders "${ssp_real_folder}")
+# any point can be undone by the uninstall, which is put beside the record next; the last step
+# replaces this with the record of what was written. A file of someone else's in the way is
+# recorded only once this install has written over it. The folders recorded go into the caller's
+# ssp_folders_made.
+function(ssp_record_before_copying)
+  ssp_read_record("${ssp_record}")
+  ssp_missing_folders(to_make ${ssp_rule_folders})
+  set(all_folders ${ssp_folders} ${ssp_folders_made} ${to_make})
+  list(REMOVE_DUPLICATES all_folders)
+  foreach(planned IN LISTS ssp_planned_files)
+    list(FIND ssp_files "${planned}" at)
+    if(at GREATER_EQUAL 0)
+      list(REMOVE_AT ssp_hashes ${at})
+      list(INSERT ssp_hashes ${at} pending)
+    elseif(NOT EXISTS "${planned}" AND NOT IS_SYMLINK "${planned}")
+      get_filename_component(folder "${planned}" DIRECTORY)
+      ssp_real_paths(real_folder folder)
+      list(APPEND ssp_files "${planned}")
+      list(APPEND ssp_hashes pending)
+      list(APPEND ssp_real_folders "${real_folder}")
+    endif()
+  endforeach()
+  ssp_real_paths(real_paths all_folders)
+  ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
+    ssp_real_folders all_folders real_paths)
+  set(ssp_folders_made "${all_folders}" PARENT_SCOPE)
+endfunction()
+
+# The uninstall's steps beside the record, after it, so that an install that cannot even write
+# these is undone by the build folder's uninstall, which the message names. Each is written as
+# the record is, so that a full disk leaves the one before whole.
+function(ssp_write_uninstall_steps)
+  set(build_uninstall "cmake -DPREFIX=${ssp_prefix} -P ${ssp_build_folder}/uninstall.cmake")
+  if(ssp_destdir)
+    string(PREPEND build_uninstall "DESTDIR=${ssp_destdir} ")
   endif()
-endforeach()
-ssp_real_paths(ssp_folder_real_paths ssp_folders_so_far)
-ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
-  ssp_real_folders ssp_folders_so_far ssp_folder_real_paths)
-# After the record, so that an install that cannot even write these is undone by the build
-# folder's uninstall, which the message names. Each is written beside itself, read back and
-# renamed over the one before, as the record is, so that a full disk leaves that one whole.
-set(ssp_build_uninstall "cmake -DPREFIX=${ssp_prefix} -P ${ssp_build_folder}/uninstall.cmake")
-if(ssp_destdir)
-  string(PREPEND ssp_build_uninstall "DESTDIR=${ssp_destdir} ")
+  # CMake's own write stops the install on a full disk with its own message: said first.
+  message(STATUS "Should this install stop before its uninstall is in place, "
+    "`${build_uninstall}` removes what it wrote")
+  foreach(step IN ITEMS uninstall.cmake record_tools.cmake)
+    file(READ "${CMAKE_CURRENT_LIST_DIR}/${step}" text)
+    ssp_write_readable("${ssp_home}/${step}" "${text}"
+      "; nothing more was copied. `${build_uninstall}` removes what this install wrote")
+  endforeach()
+endfunction()
+
+# Makes each folder missing on the way to each rule's folder, top down, each private; stops at the
+# first it cannot make, or that someone else made first, with `after` at the end of the message.
+function(ssp_make_rule_folders after)
+  ssp_missing_folders(missing ${ssp_rule_folders})
+  foreach(folder IN LISTS missing)
+    ssp_make_private(why "${folder}")
+    if(NOT why STREQUAL "")
+      message(FATAL_ERROR "Cannot make the folder ${folder}: ${why}; nothing was copied${after}")
+    endif()
+  endforeach()
+endfunction()
+
+ssp_refuse_garbling_paths()
+ssp_find_where_it_lands()
+ssp_refuse_too_long_paths()
+# CMake's own manifest of an install made by another user (root, say) from this build folder
+# cannot be written over; it is removed, which the owner of the folder may do.
+file(REMOVE "${ssp_build_folder}/install_manifest.txt")
+
+# A package's staging (CPack, which runs this install into a folder of its own) keeps no record:
+# removing a package is its package manager's work. Its folders are made 0755.
+if(DEFINED ENV{SSP_STAGING_A_PACKAGE})
+  set(ssp_keeps_record FALSE)
+  ssp_missing_folders(ssp_missing ${ssp_rule_folders})
+  foreach(ssp_folder IN LISTS ssp_missing)
+    file(MAKE_DIRECTORY "${ssp_folder}")
+    file(CHMOD "${ssp_folder}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE
+      GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endforeach()
+  return()
 endif()
-# CMake's own write stops the install on a full disk with its own message: said first.
-message(STATUS "Should this install stop before its uninstall is in place, "
-  "`${ssp_build_uninstall}` removes what it wrote")
-foreach(ssp_tool IN ITEMS uninstall.cmake record_tools.cmake)
-  file(READ "${CMAKE_CURRENT_LIST_DIR}/${ssp_tool}" ssp_tool_text)
-  ssp_write_readable("${ssp_home}/${ssp_tool}" "${ssp_tool_text}"
-    "; nothing more was copied. `${ssp_build_uninstall}` removes what this install wrote")
-endforeach()
+
+set(ssp_keeps_record TRUE)
+ssp_refuse_packages_files()
+ssp_refuse_folders_others_may_change()
+set(ssp_folders_made "")
+ssp_make_home()
+if(NOT ssp_folders_made)
+  ssp_refuse_a_home_of_another()
+endif()
+# One install or uninstall into a place at a time: the lock is held until this process ends.
+ssp_lock_place("${ssp_home}" "install into ${ssp_prefix}" "nothing was changed")
+ssp_record_before_copying()
+ssp_write_uninstall_steps()
 
 # The uninstall named as the runner types it: through sudo where this install came through sudo.
 execute_process(COMMAND id -u OUTPUT_VARIABLE ssp_runner_id OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -333,8 +353,5 @@ if(ssp_runner_id STREQUAL "0" AND NOT "$ENV{SUDO_USER}" STREQUAL "")
   string(PREPEND ssp_uninstall_command "sudo ")
 endif()
 set(ssp_undo "`${ssp_uninstall_command}` removes what it wrote")
-ssp_make_folders(${ssp_rule_folders})
-if(ssp_not_made)
-  message(FATAL_ERROR "Cannot make the folder ${ssp_not_made}; nothing was copied. ${ssp_undo}.")
-endif()
+ssp_make_rule_folders(". ${ssp_undo}.")
 message(STATUS "Should this install stop before its end, ${ssp_undo}")

@@ -36,4 +36,12 @@ endforeach()
 ssp_real_paths(ssp_folder_real_paths ssp_folders_made)
 ssp_write_record("${ssp_record}" "${ssp_destdir}" "${ssp_prefix}" ssp_files ssp_hashes
   ssp_real_folders ssp_folders_made ssp_folder_real_paths)
+# The folders made, private while the install wrote into them, opened to everyone's reading:
+# those this install made and those an install stopped before its end left private.
+foreach(folder IN LISTS ssp_folders_made)
+  if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+    file(CHMOD "${folder}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+      GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+  endif()
+endforeach()
 message(STATUS "To uninstall, even without this build folder: ${ssp_uninstall_command}")

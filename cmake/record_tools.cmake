@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: MIT
 # The record of an install, as the install's first and last steps and the uninstall read and
-# write it. It lives where the install is, in the install's own folder under its prefix
-# (share/selection-sort-practice, with DESTDIR before it), beside the uninstall and this file,
-# so that it outlives the build folder and every build folder that installs into one prefix
-# shares it. It holds, for each file the install wrote (or, while it runs, is about to write
-# where nothing was), its SHA-256 ("pending" until the install's end) and the real path of its
-# folder; for each folder the install made, its real path; and its own folder, by name and real
-# path, so that a record moved or reached through a link is known for one.
+# write it, and the checks all three share. The record lives in the install's own folder under
+# its prefix (share/selection-sort-practice, with DESTDIR before it), beside the uninstall and
+# this file, so that it outlives the build folder and every build folder that installs into one
+# prefix shares it. It holds, for each file the install wrote (or, while it runs, is about to
+# write), its SHA-256 ("pending" until the install's end) and the real path of its folder; for
+# each folder the install made, its real path; and its own folder, by name and real path, so
+# that a record moved or reached through a link is known for one.
 cmake_policy(VERSION 3.25)  # a script has no project to set its policies
+
+set(ssp_record_scalars destdir prefix home home_real)
+set(ssp_record_lists files hashes real_folders folders folder_real_paths)
 
 # The folder of the record of the install into `prefix` (absolute, "/" for the root folder)
 # under `destdir` (absolute or empty), from the name of the install's data folder `data`
@@ -20,168 +23,92 @@ function(ssp_record_folder out destdir prefix data)
   set(${out} "${destdir}${base}/${data}/selection-sort-practice" PARENT_SCOPE)
 endfunction()
 
-# Reads the record at `record`, if there is one, into ssp_files, ssp_hashes, ssp_real_folders,
-# ssp_folders, and ssp_recorded_home and ssp_recorded_home_real (the folder it was written in;
-# empty where there is no record). The record is read as data, line by line in the form
-# ssp_write_record() gives it, never run: whatever it holds can make the uninstall refuse, never
-# do anything else. One that is not in that form (cut short, garbled, written by someone else),
-# whose lists do not match, or that names no folder, is refused, since it cannot say what the
-# install wrote. A macro, so that they are the caller's.
+# Reads the record at `record`, where there is one, into the ssp_recorded_* variables (empty
+# where there is none) and its four lists of files and folders also into ssp_files, ssp_hashes,
+# ssp_real_folders and ssp_folders. The record is data, read in the form ssp_write_record() gives
+# it and never run: whatever it holds can make this stop, never do anything else. One that is
+# not in that form (cut short, garbled, written by hand), whose lists do not match, or that names
+# no folder is refused, since it cannot say what the install wrote. A macro, so that the
+# variables are the caller's.
 macro(ssp_read_record record)
-  set(ssp_files "")
-  set(ssp_hashes "")
-  set(ssp_real_folders "")
-  set(ssp_folders "")
-  set(ssp_recorded_home "")
-  set(ssp_recorded_home_real "")
-  foreach(ssp_list IN ITEMS files hashes real_folders folders folder_real_paths)
-    set(ssp_recorded_${ssp_list} "")
+  foreach(ssp_name IN LISTS ssp_record_scalars ssp_record_lists)
+    set(ssp_recorded_${ssp_name} "")
   endforeach()
   if(EXISTS "${record}")
     file(READ "${record}" ssp_text)
     ssp_parse_record("${ssp_text}" ssp_garbled)
-    if(NOT ssp_garbled)
-      ssp_check_record_lists(ssp_garbled)
-    endif()
-    set(ssp_files ${ssp_recorded_files})
-    set(ssp_hashes ${ssp_recorded_hashes})
-    set(ssp_real_folders ${ssp_recorded_real_folders})
-    set(ssp_folders ${ssp_recorded_folders})
     if(ssp_garbled)
       message(FATAL_ERROR "The install record ${record} is cut short or garbled "
         "(${ssp_garbled}), so it cannot say what the install wrote; nothing was changed. "
         "Remove the install's files by hand, then the record")
     endif()
   endif()
+  set(ssp_files ${ssp_recorded_files})
+  set(ssp_hashes ${ssp_recorded_hashes})
+  set(ssp_real_folders ${ssp_recorded_real_folders})
+  set(ssp_folders ${ssp_recorded_folders})
 endmacro()
 
-# Takes the next value of `text` (the variable's name), a bracketed "[==[VALUE]==]" followed by
-# `after`, into `value`, and removes both from the text; sets `value` to the sentinel
-# "<garbled>" where the text does not go on so. A value holds no "]": the install refuses a path
-# with one.
-function(ssp_take_value text_name value after)
-  set(rest "${${text_name}}")
-  string(LENGTH "[==[" opening)
-  string(SUBSTRING "${rest}" 0 ${opening} start)
-  string(FIND "${rest}" "]==]${after}" end)
-  if(NOT start STREQUAL "[==[" OR end EQUAL -1)
-    set(${value} "<garbled>" PARENT_SCOPE)
-    return()
-  endif()
-  math(EXPR length "${end} - ${opening}")
-  string(SUBSTRING "${rest}" ${opening} ${length} found)
-  if(found MATCHES "\\]")
-    set(${value} "<garbled>" PARENT_SCOPE)
-    return()
-  endif()
-  string(LENGTH "]==]${after}" closing)
-  math(EXPR next "${end} + ${closing}")
-  string(SUBSTRING "${rest}" ${next} -1 rest)
-  set(${text_name} "${rest}" PARENT_SCOPE)
-  set(${value} "${found}" PARENT_SCOPE)
-endfunction()
-
-# Removes `start` from the front of `text` (the variable's name) where it is there, setting
-# `found` to whether it was.
-function(ssp_take_start text_name start found)
-  string(LENGTH "${start}" length)
-  string(SUBSTRING "${${text_name}}" 0 ${length} front)
-  if(front STREQUAL start)
-    string(SUBSTRING "${${text_name}}" ${length} -1 rest)
-    set(${text_name} "${rest}" PARENT_SCOPE)
-    set(${found} TRUE PARENT_SCOPE)
-  else()
-    set(${found} FALSE PARENT_SCOPE)
-  endif()
-endfunction()
-
-# The record's text, in the form ssp_write_record() gives it, into the ssp_recorded_* variables
-# of the caller; `garbled` to where it leaves that form, or "".
-function(ssp_parse_record record_text garbled)
-  set(${garbled} "" PARENT_SCOPE)
-  foreach(name IN ITEMS destdir prefix home home_real)
-    ssp_take_start(record_text "set(ssp_recorded_${name} " found)
-    if(found)
-      ssp_take_value(record_text value ")\n")
+# The record's text into the ssp_recorded_* variables of the caller; `garbled` to where it
+# leaves the record's form, or "". A value holds no "]": the install refuses a path with one.
+function(ssp_parse_record text garbled)
+  set(value "\\[==\\[[^]]*\\]==\\]")
+  foreach(name IN LISTS ssp_record_scalars ssp_record_lists)
+    if(name IN_LIST ssp_record_scalars)
+      string(REGEX MATCH "^set\\(ssp_recorded_${name} (${value})\\)\n" line "${text}")
+    else()
+      string(REGEX MATCH "^set\\(ssp_recorded_${name}\n((  ${value}\n)*)\\)\n" line "${text}")
     endif()
-    if(NOT found OR value STREQUAL "<garbled>")
+    if(line STREQUAL "")
       set(${garbled} "it is not in the form of a record at its ${name}" PARENT_SCOPE)
       return()
     endif()
-    set(ssp_recorded_${name} "${value}" PARENT_SCOPE)
-  endforeach()
-  foreach(name IN ITEMS files hashes real_folders folders folder_real_paths)
-    ssp_take_start(record_text "set(ssp_recorded_${name}\n" found)
-    if(NOT found)
-      if(record_text STREQUAL "")
-        set(${garbled} "it ends before its last list" PARENT_SCOPE)
-      else()
-        set(${garbled} "it is not in the form of a record at its ${name}" PARENT_SCOPE)
-      endif()
-      return()
-    endif()
-    set(entries "")
-    while(TRUE)
-      ssp_take_start(record_text ")\n" ended)
-      if(ended)
-        break()
-      endif()
-      ssp_take_start(record_text "  " found)
-      if(found)
-        ssp_take_value(record_text value "\n")
-      endif()
-      if(NOT found OR value STREQUAL "<garbled>")
-        if(record_text STREQUAL "" OR NOT found)
-          set(${garbled} "it ends before its last list" PARENT_SCOPE)
-        else()
-          set(${garbled} "it is not in the form of a record in its ${name}" PARENT_SCOPE)
-        endif()
-        return()
-      endif()
-      list(APPEND entries "${value}")
-    endwhile()
+    string(REGEX MATCHALL "${value}" entries "${CMAKE_MATCH_1}")
+    string(REGEX REPLACE "(^|;)\\[==\\[" "\\1" entries "${entries}")
+    string(REGEX REPLACE "\\]==\\](;|$)" "\\1" entries "${entries}")
     set(ssp_recorded_${name} "${entries}" PARENT_SCOPE)
+    set(${name} "${entries}")
+    string(LENGTH "${line}" length)
+    string(SUBSTRING "${text}" ${length} -1 text)
   endforeach()
-  if(NOT record_text STREQUAL "")
+  list(LENGTH files file_count)
+  list(LENGTH hashes hash_count)
+  list(LENGTH real_folders real_folder_count)
+  list(LENGTH folders folder_count)
+  list(LENGTH folder_real_paths folder_real_path_count)
+  if(NOT text STREQUAL "")
     set(${garbled} "something follows its last list" PARENT_SCOPE)
-  endif()
-endfunction()
-
-# Sets `out` to what does not match in the lists of the record just read, or to "".
-function(ssp_check_record_lists out)
-  list(LENGTH ssp_recorded_files files)
-  list(LENGTH ssp_recorded_hashes hashes)
-  list(LENGTH ssp_recorded_real_folders real_folders)
-  list(LENGTH ssp_recorded_folders folders)
-  list(LENGTH ssp_recorded_folder_real_paths folder_real_paths)
-  if(ssp_recorded_home STREQUAL "" OR ssp_recorded_home_real STREQUAL "")
-    set(${out} "it names no folder of its own" PARENT_SCOPE)
-  elseif(NOT files EQUAL hashes OR NOT files EQUAL real_folders)
-    set(${out} "${files} files, ${hashes} hashes, ${real_folders} folders of files" PARENT_SCOPE)
-  elseif(NOT folders EQUAL folder_real_paths)
-    set(${out} "${folders} folders, ${folder_real_paths} real paths of folders" PARENT_SCOPE)
+  elseif(home STREQUAL "" OR home_real STREQUAL "")
+    set(${garbled} "it names no folder of its own" PARENT_SCOPE)
+  elseif(NOT file_count EQUAL hash_count OR NOT file_count EQUAL real_folder_count)
+    set(${garbled} "${file_count} files, ${hash_count} hashes, ${real_folder_count} folders of "
+      "files" PARENT_SCOPE)
+  elseif(NOT folder_count EQUAL folder_real_path_count)
+    set(${garbled} "${folder_count} folders, ${folder_real_path_count} real paths of folders"
+      PARENT_SCOPE)
   else()
-    set(${out} "" PARENT_SCOPE)
+    set(${garbled} "" PARENT_SCOPE)
   endif()
 endfunction()
 
-# Writes the record at `path` from the lists named by the other arguments, readable by everyone
-# (it names files anyone may list).
+# Writes the record at `path`: DESTDIR and the prefix, then the lists the other arguments name.
+# A ninth argument is the path the record will have, where its folder is renamed into place once
+# it is written.
 function(ssp_write_record path destdir prefix files hashes real_folders folders
     folder_real_paths)
-  get_filename_component(home "${path}" DIRECTORY)
-  file(REAL_PATH "${home}" home_real)
-  set(text "set(ssp_recorded_destdir [==[${destdir}]==])\n")
-  string(APPEND text "set(ssp_recorded_prefix [==[${prefix}]==])\n")
-  string(APPEND text "set(ssp_recorded_home [==[${home}]==])\n")
-  string(APPEND text "set(ssp_recorded_home_real [==[${home_real}]==])\n")
-  foreach(pair IN ITEMS files|files hashes|hashes real_folders|real_folders folders|folders
-      folder_real_paths|folder_real_paths)
-    string(REPLACE "|" ";" pair "${pair}")
-    list(GET pair 0 argument)
-    list(GET pair 1 shown)
-    string(APPEND text "set(ssp_recorded_${shown}\n")
-    foreach(entry IN LISTS ${${argument}})
+  set(final "${path}")
+  if(ARGC GREATER 8)
+    set(final "${ARGV8}")
+  endif()
+  get_filename_component(home "${final}" DIRECTORY)
+  ssp_real_paths(home_real home)
+  set(text "")
+  foreach(name IN LISTS ssp_record_scalars)
+    string(APPEND text "set(ssp_recorded_${name} [==[${${name}}]==])\n")
+  endforeach()
+  foreach(name IN LISTS ssp_record_lists)
+    string(APPEND text "set(ssp_recorded_${name}\n")
+    foreach(entry IN LISTS ${${name}})
       string(APPEND text "  [==[${entry}]==]\n")
     endforeach()
     string(APPEND text ")\n")
@@ -189,25 +116,48 @@ function(ssp_write_record path destdir prefix files hashes real_folders folders
   ssp_write_readable("${path}" "${text}")
 endfunction()
 
-# Writes `text` to `path`, 0644 whatever the umask (002 would let the group write it, and then it
-# would not be trusted): beside it first, under a name of this run's own (another install may be
-# writing the same record), then renamed over it, so that it is never half written. file(WRITE)
-# says nothing of a full disk (it leaves the file empty or short), so the file is read back first;
-# where it is not whole, `path` is left as it was and this stops, saying so, and saying what comes
-# after `text` (what undoes the work so far, say) where there is more.
+# Makes the folder `path` (whose folder is there), private to the runner (0700, whatever the
+# umask; a default ACL above it then grants no one else anything), and checks that it is the
+# runner's own; sets `why` to "" where it is, else to why not. A folder that was there already,
+# even an empty one, is a failure: someone else may have made it.
+function(ssp_make_private why path)
+  # In the C locale, so that its message has the ASCII quotes stripped below.
+  execute_process(COMMAND env LC_ALL=C mkdir -m 700 -- "${path}" RESULT_VARIABLE failed
+    ERROR_VARIABLE reason ERROR_STRIP_TRAILING_WHITESPACE)
+  if(failed EQUAL 0)
+    ssp_check_own("${path}" reason owner 700)
+  else()
+    string(REGEX REPLACE "^mkdir: cannot create directory '.*': " "" reason "${reason}")
+  endif()
+  set(${why} "${reason}" PARENT_SCOPE)
+endfunction()
+
+# Writes `text` to `path`, 0644 whatever the umask: first into a folder of this run's own beside
+# it, made private (where another user may read the file's folder, a default ACL may let them
+# write a new file in it until its mode is set), then renamed over `path`, so that it is never
+# half written. file(WRITE) says nothing of a full disk (it leaves the file empty or short), so
+# the file is read back first; where it is not whole, `path` is left as it was and this stops,
+# saying so, and saying what comes after `text` (what undoes the work so far) where there is more.
 function(ssp_write_readable path text)
+  get_filename_component(folder "${path}" DIRECTORY)
+  get_filename_component(name "${path}" NAME)
   string(TIMESTAMP now "%s%f" UTC)  # to the microsecond: string(RANDOM) is seeded by the second
   string(RANDOM LENGTH 8 ALPHABET "0123456789abcdefghijklmnopqrstuvwxyz" RANDOM_SEED "${now}" own)
-  set(beside "${path}.new-${now}-${own}")
-  file(WRITE "${beside}" "${text}")
-  file(READ "${beside}" written)
+  set(private "${folder}/.new-${now}-${own}")
+  ssp_make_private(why "${private}")
+  if(NOT why STREQUAL "")
+    message(FATAL_ERROR "Could not write ${path}: ${private} ${why}" ${ARGN})
+  endif()
+  file(WRITE "${private}/${name}" "${text}")
+  file(READ "${private}/${name}" written)
   if(NOT written STREQUAL text)
-    file(REMOVE "${beside}")
+    file(REMOVE_RECURSE "${private}")
     message(FATAL_ERROR "Could not write ${path}: what was written is not whole (is the disk "
       "full?), so it was left as it was" ${ARGN})
   endif()
-  file(CHMOD "${beside}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  file(RENAME "${beside}" "${path}")
+  file(CHMOD "${private}/${name}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  file(RENAME "${private}/${name}" "${path}")
+  file(REMOVE_RECURSE "${private}")
 endfunction()
 
 # The nearest part of the absolute `path` that is there (itself, or a folder above it), into
@@ -261,7 +211,7 @@ endfunction()
 # What stat says of each of the PATHs, following links where `follow` is true: into `out`, one
 # entry a path, in order, each "uid|owner|mode|group|kind" (no name is in it, so none can break
 # it), in the C locale, since a file's kind is translated in others; empty where stat could not
-# read them all.
+# read them all. ssp_stat_fields() takes an entry apart.
 function(ssp_stat out follow)
   set(dereference "")
   if(follow)
@@ -278,155 +228,136 @@ function(ssp_stat out follow)
   set(${out} "${lines}" PARENT_SCOPE)
 endfunction()
 
-# Whether `path` (a record, or the folder that holds one) may be trusted by the user running this:
-# it is theirs, it is not a link, and no one else may write it (the folders above it are
-# ssp_check_folders_on_the_way's).
-# Into `out`, empty where it may, else why not; into `owner`, the name of its owner where that is
-# another user, else empty. Another user who could write the record could make this user remove
-# files that user chose.
-function(ssp_check_own path out owner)
+# One entry of ssp_stat() into the caller's uid, owner, mode, group and kind, and the mode's
+# digits into special, group_rights and other_rights (2, 3, 6 and 7 can write).
+macro(ssp_stat_fields entry)
+  string(REPLACE "|" ";" ssp_fields "${entry}")
+  list(GET ssp_fields 0 uid)
+  list(GET ssp_fields 1 owner)
+  list(GET ssp_fields 2 mode)
+  list(GET ssp_fields 3 group)
+  list(GET ssp_fields 4 kind)
+  string(REGEX MATCH "([0-7])([0-7])([0-7])([0-7])$" ssp_fields "000${mode}")
+  set(special "${CMAKE_MATCH_1}")
+  set(group_rights "${CMAKE_MATCH_3}")
+  set(other_rights "${CMAKE_MATCH_4}")
+endmacro()
+
+# Whether `path` (a record, the folder that holds one, a lock, or a folder just made) may be
+# trusted by the user running this: it is theirs, it is not a link, and no one else may write it
+# (the folders above it are ssp_check_folders_on_the_way's); with `exact_mode`, also that its
+# mode is that. Into `out`, empty where it may, else why not; into `installer`, the name of its
+# owner where that is another user, else empty. Another user who could write a record could make
+# this user remove files that user chose.
+function(ssp_check_own path out installer)
   execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
   ssp_stat(about FALSE "${path}")
-  set(${owner} "" PARENT_SCOPE)
+  set(${installer} "" PARENT_SCOPE)
+  set(${out} "" PARENT_SCOPE)
   if(NOT about)
     set(${out} "${path} cannot be read" PARENT_SCOPE)
     return()
   endif()
-  string(REPLACE "|" ";" about "${about}")
-  list(GET about 0 uid)
-  list(GET about 1 name)
-  list(GET about 2 mode)
-  list(GET about 4 kind)
-  # The last two octal digits: the group's and everyone's rights; 2, 3, 6 and 7 can write.
-  string(REGEX MATCH "[0-7]?[0-7]$" others "${mode}")
+  ssp_stat_fields("${about}")
   if(NOT uid STREQUAL me)
-    set(${out} "${path} belongs to ${name}" PARENT_SCOPE)
-    set(${owner} "${name}" PARENT_SCOPE)
+    set(${out} "${path} belongs to ${owner}" PARENT_SCOPE)
+    set(${installer} "${owner}" PARENT_SCOPE)
   elseif(kind STREQUAL "symbolic link")
     set(${out} "${path} is a link" PARENT_SCOPE)
-  elseif(others MATCHES "[2367]")
+  elseif("${group_rights}${other_rights}" MATCHES "[2367]")
     set(${out} "${path} may be written by others (mode ${mode})" PARENT_SCOPE)
-  else()
-    set(${out} "" PARENT_SCOPE)
+  elseif(ARGC GREATER 3 AND NOT mode STREQUAL ARGV3)
+    set(${out} "${path} has mode ${mode}, not the ${ARGV3} it was made with" PARENT_SCOPE)
   endif()
 endfunction()
 
-# The paths by which dpkg may know `file`: as written, and by its folder's real path where that
-# differs (the same file is /bin/x and /usr/bin/x where /usr is merged).
-function(ssp_paths_to_ask out file)
-  get_filename_component(folder "${file}" DIRECTORY)
-  get_filename_component(name "${file}" NAME)
-  file(REAL_PATH "${folder}" real_folder)
-  set(paths "${file}")
-  if(NOT "${real_folder}/${name}" STREQUAL "${file}")
-    list(APPEND paths "${real_folder}/${name}")
-  endif()
-  set(${out} "${paths}" PARENT_SCOPE)
-endfunction()
-
-# Asks dpkg-query (`dpkg_query`, where there is one) once about all the files after it (each by
-# both its paths), instead of once or twice for each: one call costs about as much as one for a
-# single file. Where it answers for all (status 0, or 1 where some belong to no package), each
-# path it names is that package's and every other one is no package's, and ssp_package_owning()
-# takes that answer. Any other answer is not taken: each file is then asked alone, so that the
-# doubt it reports is its own. A path with a newline is asked alone too, since dpkg's lines
-# could not tell it apart.
-function(ssp_ask_dpkg_once dpkg_query)
-  set_property(GLOBAL PROPERTY SSP_DPKG_ASKED "")
-  set_property(GLOBAL PROPERTY SSP_DPKG_OWNERS "")
-  if(NOT dpkg_query)
-    return()
-  endif()
+# Asks dpkg-query (`dpkg_query`, where there is one) once which packages own the FILEs after it,
+# each by its path as written and by its folder's real path (the same file is /bin/x and
+# /usr/bin/x where /usr is merged, and dpkg knows it by one of them): one call costs about as
+# much as one for a single file. Where it answers for all (status 0, or 1 where some belong to no
+# package), that answer is taken; any other answer is not, and each path is asked alone, so that
+# the doubt reported is its own (a path with a newline is asked alone too, since dpkg's lines
+# could not tell it apart). ssp_package_owning() gives what was found of each FILE.
+function(ssp_ask_dpkg dpkg_query)
   set(all "")
+  set(alone "")
   foreach(file IN LISTS ARGN)
-    ssp_paths_to_ask(paths "${file}")
+    get_filename_component(folder "${file}" DIRECTORY)
+    get_filename_component(name "${file}" NAME)
+    file(REAL_PATH "${folder}" real_folder)
+    set(paths "${file}" "${real_folder}/${name}")
+    list(REMOVE_DUPLICATES paths)
+    set_property(GLOBAL PROPERTY "SSP_DPKG_PATHS ${file}" "${paths}")
     foreach(path IN LISTS paths)
-      if(NOT path MATCHES "\n")
+      set_property(GLOBAL PROPERTY "SSP_DPKG_OWNER ${path}" "")
+      set_property(GLOBAL PROPERTY "SSP_DPKG_DOUBT ${path}" "")
+      if(path MATCHES "\n")
+        list(APPEND alone "${path}")
+      else()
         list(APPEND all "${path}")
       endif()
     endforeach()
   endforeach()
-  if(NOT all)
+  if(NOT dpkg_query OR (NOT all AND NOT alone))
     return()
   endif()
-  execute_process(COMMAND "${dpkg_query}" -S ${all} RESULT_VARIABLE status
-    OUTPUT_VARIABLE answer ERROR_QUIET)
-  if(NOT status STREQUAL "0" AND NOT status STREQUAL "1")
-    return()
+  if(all)
+    execute_process(COMMAND "${dpkg_query}" -S ${all} RESULT_VARIABLE status
+      OUTPUT_VARIABLE answer ERROR_QUIET)
+    if(status STREQUAL "0" OR status STREQUAL "1")
+      ssp_take_dpkg_answer("${answer}" "${all}")
+    else()
+      list(APPEND alone ${all})
+    endif()
   endif()
-  # Each line: the packages, ": ", the path as asked.
-  set(owners "")
-  foreach(path IN LISTS all)
-    list(APPEND owners "-")
+  foreach(path IN LISTS alone)
+    execute_process(COMMAND "${dpkg_query}" -S "${path}" RESULT_VARIABLE status
+      OUTPUT_VARIABLE answer ERROR_VARIABLE complaint ERROR_STRIP_TRAILING_WHITESPACE)
+    if(status STREQUAL "0")
+      ssp_take_dpkg_answer("${answer}" "${path}")
+    elseif(NOT status STREQUAL "1")
+      string(REGEX REPLACE "\n.*" "" complaint "${complaint}")
+      set_property(GLOBAL PROPERTY "SSP_DPKG_DOUBT ${path}"
+        "dpkg-query -S ${path} gave status ${status}: ${complaint}")
+    endif()
   endforeach()
+endfunction()
+
+# dpkg-query's lines, "PACKAGES: PATH", for the PATHs asked, into the owners ssp_ask_dpkg() keeps.
+function(ssp_take_dpkg_answer answer asked)
   string(REPLACE "\n" ";" lines "${answer}")
   foreach(line IN LISTS lines)
     string(FIND "${line}" ": /" at)
-    if(at EQUAL -1)
-      continue()
-    endif()
-    string(SUBSTRING "${line}" 0 ${at} packages)
-    math(EXPR after "${at} + 2")
-    string(SUBSTRING "${line}" ${after} -1 path)
-    list(FIND all "${path}" index)
-    if(NOT index EQUAL -1)
-      string(REGEX REPLACE ":.*" "" package "${packages}")
-      list(REMOVE_AT owners ${index})
-      list(INSERT owners ${index} "${package}")
+    if(at GREATER 0)
+      string(SUBSTRING "${line}" 0 ${at} packages)
+      math(EXPR after "${at} + 2")
+      string(SUBSTRING "${line}" ${after} -1 path)
+      string(REGEX REPLACE "[:,].*" "" package "${packages}")
+      if(path IN_LIST asked)
+        set_property(GLOBAL PROPERTY "SSP_DPKG_OWNER ${path}" "${package}")
+      endif()
     endif()
   endforeach()
-  set_property(GLOBAL PROPERTY SSP_DPKG_ASKED "${all}")
-  set_property(GLOBAL PROPERTY SSP_DPKG_OWNERS "${owners}")
 endfunction()
 
-# Asks dpkg-query (`dpkg_query`, where there is one) which package owns `file`, for the path as
-# written and for its real path (the same file is /bin/x and /usr/bin/x where /usr is merged, and
-# dpkg knows it by one of them). Sets `owner` to the package it names, or to "" where it says of
-# both that no package owns them (its status 1); and `doubt` to what it answered where it could
-# not say (any other status), or to "". An answer it is not sure of is never taken for "none".
-function(ssp_package_owning owner doubt dpkg_query file)
-  set(found "")
+# What ssp_ask_dpkg() found of `file`: into `owner`, the package that owns it, or ""; into
+# `doubt`, where dpkg-query could not say and no package was found, what it answered, or "". An
+# answer it is not sure of is never taken for "none".
+function(ssp_package_owning owner doubt file)
+  set(${owner} "" PARENT_SCOPE)
   set(unsure "")
-  if(dpkg_query)
-    ssp_paths_to_ask(paths "${file}")
-    # Where ssp_ask_dpkg_once() had a sure answer for both paths, that answer.
-    get_property(asked GLOBAL PROPERTY SSP_DPKG_ASKED)
-    get_property(owners GLOBAL PROPERTY SSP_DPKG_OWNERS)
-    set(known TRUE)
-    foreach(path IN LISTS paths)
-      list(FIND asked "${path}" at)
-      if(at EQUAL -1)
-        set(known FALSE)
-      endif()
-    endforeach()
-    if(known)
-      foreach(path IN LISTS paths)
-        list(FIND asked "${path}" at)
-        list(GET owners ${at} owner_of_path)
-        if(NOT owner_of_path STREQUAL "-")
-          set(found "${owner_of_path}")
-          break()
-        endif()
-      endforeach()
-      set(paths "")
+  get_property(paths GLOBAL PROPERTY "SSP_DPKG_PATHS ${file}")
+  foreach(path IN LISTS paths)
+    get_property(found GLOBAL PROPERTY "SSP_DPKG_OWNER ${path}")
+    get_property(path_doubt GLOBAL PROPERTY "SSP_DPKG_DOUBT ${path}")
+    if(found)
+      set(${owner} "${found}" PARENT_SCOPE)
+      set(unsure "")
+      break()
+    elseif(path_doubt AND NOT unsure)
+      set(unsure "${path_doubt}")
     endif()
-    foreach(path IN LISTS paths)
-      execute_process(COMMAND "${dpkg_query}" -S "${path}" RESULT_VARIABLE status
-        OUTPUT_VARIABLE answer ERROR_VARIABLE complaint OUTPUT_STRIP_TRAILING_WHITESPACE
-        ERROR_STRIP_TRAILING_WHITESPACE)
-      if(status STREQUAL "0")
-        string(REGEX REPLACE ":.*" "" found "${answer}")
-        break()
-      elseif(NOT status STREQUAL "1")
-        string(REGEX REPLACE "\n.*" "" complaint "${complaint}")
-        set(unsure "dpkg-query -S ${path} gave status ${status}: ${complaint}")
-      endif()
-    endforeach()
-  endif()
-  set(${owner} "${found}" PARENT_SCOPE)
-  if(found)
-    set(unsure "")
-  endif()
+  endforeach()
   set(${doubt} "${unsure}" PARENT_SCOPE)
 endfunction()
 
@@ -434,7 +365,8 @@ endfunction()
 # the way from / down to each of the PATHs (to the nearest part of it that is there, where the
 # rest is still to be made), by the path as named and by its real path, belongs to root or to the
 # user running this and may be written by no one else; a root-owned folder with the sticky bit,
-# as /tmp is, excepted, since there no one may rename or remove what another made. Where one is
+# as /tmp is, excepted, since there no one may rename or remove what another made (the install
+# makes what it needs there private, and fails where someone else made it first). Where one is
 # not so, another user could swap what lies below it between a check and the act. Sets
 # `distrust` to what is wrong with the first such folder, or to "" where every one is trusted.
 function(ssp_check_folders_on_the_way distrust)
@@ -461,72 +393,80 @@ function(ssp_check_folders_on_the_way distrust)
   list(REMOVE_DUPLICATES folders)
   list(SORT folders)
   set(${distrust} "" PARENT_SCOPE)
-  if(NOT folders)
-    return()
-  endif()
-  ssp_stat(lines TRUE ${folders})
-  if(NOT lines)
+  ssp_stat(entries TRUE ${folders})
+  if(NOT entries)
     set(${distrust} "the folders on the way to ${ARGV1} could not all be read" PARENT_SCOPE)
     return()
   endif()
-  set(index 0)
-  foreach(line IN LISTS lines)
-    list(GET folders ${index} folder)
-    math(EXPR index "${index} + 1")
-    string(REPLACE "|" ";" fields "${line}")
-    list(GET fields 0 uid)
-    list(GET fields 1 owner)
-    list(GET fields 2 mode)
-    list(GET fields 3 group)
-    string(REGEX MATCH "([0-7])([0-7])([0-7])([0-7])$" digits "000${mode}")
-    set(special "${CMAKE_MATCH_1}")
-    set(group_rights "${CMAKE_MATCH_3}")
-    set(other_rights "${CMAKE_MATCH_4}")
+  foreach(folder entry IN ZIP_LISTS folders entries)
+    ssp_stat_fields("${entry}")
     if(NOT uid STREQUAL "0" AND NOT uid STREQUAL me)
       set(${distrust} "${folder} belongs to ${owner} (mode ${mode})" PARENT_SCOPE)
       return()
-    endif()
-    if(uid STREQUAL "0" AND special MATCHES "[1357]")
+    elseif(uid STREQUAL "0" AND special MATCHES "[1357]")
       continue()  # root's and sticky: /tmp
-    endif()
-    if(other_rights MATCHES "[2367]")
+    elseif(other_rights MATCHES "[2367]")
       set(${distrust} "${folder} may be written by every user (mode ${mode})" PARENT_SCOPE)
       return()
     elseif(group_rights MATCHES "[2367]")
-      set(${distrust} "${folder} may be written by its group, ${group} (mode ${mode})"
-        PARENT_SCOPE)
+      # Where the folder has an ACL, its group's digit is the ACL's mask: the most that any
+      # user or group the ACL names may do, not only its group.
+      execute_process(COMMAND env LC_ALL=C ls -ld -- "${folder}" OUTPUT_VARIABLE listed
+        ERROR_QUIET)
+      set(by "its group, ${group}")
+      if(listed MATCHES "^[^ ]+\\+ ")
+        set(by "its group, ${group}, or a user or group its ACL names")
+      endif()
+      set(${distrust} "${folder} may be written by ${by} (mode ${mode})" PARENT_SCOPE)
       return()
     endif()
   endforeach()
 endfunction()
 
-# Takes the lock of the install's folder `home` (its cmake.lock) for the rest of this process,
-# waiting a minute at most for another install or uninstall into the same place; stops, saying
-# so, where that one is still running then. `what` names what this run is, for the message.
+# Takes the lock of the install's folder `home` (its cmake.lock, the runner's alone: mode 0600,
+# so that no other user can open it, and so none can lock it and keep an install or uninstall
+# waiting for as long as they like) for the rest of this process, waiting a minute at most for
+# another install or uninstall into the same place. Stops, saying so, where that one is still
+# running then, or where the lock cannot be made or opened (a read-only folder): `what` names
+# this run, and the words after it say what that leaves, for the message.
 function(ssp_lock_place home what)
+  string(JOIN "" then ${ARGN})
   set(lock "${home}/cmake.lock")
-  if(IS_SYMLINK "${lock}" OR (EXISTS "${lock}" AND IS_DIRECTORY "${lock}"))
-    message(FATAL_ERROR "Cannot ${what}: ${lock} is not the lock file it should be; "
-      "nothing was changed")
+  if(IS_SYMLINK "${lock}" OR IS_DIRECTORY "${lock}")
+    message(FATAL_ERROR "Cannot ${what}: ${lock} is not the lock file it should be; ${then}")
   endif()
-  # The lock is the runner's alone (0600), so that no other user can open it, and so none can
-  # lock it and keep an install or uninstall waiting for as long as they like. One an older
-  # version left readable is made anew, since whoever opened it then may lock it still. (Only
-  # where a lock is there already does this run a command: between making the install's folder
-  # and recording it, an install runs none, so that a kill there leaves nothing unrecorded.)
+  # A lock that is not 0600 (an older version's) is made anew, since whoever opened it then may
+  # lock it still: made privately beside, and put in place only where no lock is by then.
+  set(why "")
   if(EXISTS "${lock}")
-    ssp_stat(about FALSE "${lock}")
-    if(about MATCHES "^[^|]*\\|[^|]*\\|([0-7]*)\\|" AND NOT CMAKE_MATCH_1 STREQUAL "600")
+    ssp_check_own("${lock}" loose installer 600)
+    if(loose)
       file(REMOVE "${lock}")
     endif()
   endif()
-  file(LOCK "${home}" DIRECTORY GUARD PROCESS TIMEOUT 60 RESULT_VARIABLE failed)
-  if(failed AND NOT EXISTS "${lock}")
-    message(FATAL_ERROR "Cannot ${what}: its lock ${lock} cannot be made (${failed}); "
-      "nothing was changed")
-  elseif(failed)
-    message(FATAL_ERROR "Cannot ${what}: another install or uninstall there has held "
-      "${lock} for a minute (${failed}); nothing was changed. Try again once it ends")
+  if(NOT EXISTS "${lock}")
+    string(TIMESTAMP now "%s%f" UTC)
+    set(private "${home}/.new-${now}-lock")
+    ssp_make_private(why "${private}")
+    if(why STREQUAL "")
+      file(TOUCH "${private}/cmake.lock")
+      file(CHMOD "${private}/cmake.lock" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+      file(RENAME "${private}/cmake.lock" "${lock}" NO_REPLACE RESULT ignored)
+      file(REMOVE_RECURSE "${private}")
+    endif()
   endif()
-  file(CHMOD "${lock}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
+  # CMake's lock stops the run with its own words where it cannot open the lock for writing.
+  execute_process(COMMAND test -w "${lock}" RESULT_VARIABLE unwritable)
+  if(unwritable EQUAL 0)
+    file(LOCK "${home}" DIRECTORY GUARD PROCESS TIMEOUT 60 RESULT_VARIABLE why)
+  elseif(why STREQUAL "")
+    set(why "it may not be written")
+  endif()
+  if(why MATCHES "Timeout")
+    message(FATAL_ERROR "Cannot ${what}: another install or uninstall there has held "
+      "${lock} for a minute (${why}); nothing was changed. Try again once it ends")
+  elseif(why)
+    message(FATAL_ERROR "Cannot ${what}: its lock ${lock} cannot be made or opened (${why}); "
+      "${then}")
+  endif()
 endfunction()

@@ -49,9 +49,9 @@ endfunction()
 # Sets `reason` to why `file` must be left, or to "" where it is still the one the install wrote:
 # reached through the folder it was written through (`real_folder`; none swapped for a link
 # since), unchanged (`hash`, or "pending" for a file an install that stopped wrote), and owned by
-# no package, as far as dpkg-query (`dpkg_query`, where there is one) is sure. Sets `unsure` to
-# TRUE where dpkg-query could not say: such a file is left, and the uninstall fails for it.
-function(ssp_reason_to_leave reason unsure file hash real_folder dpkg_query)
+# no package, as far as dpkg-query is sure (ssp_ask_dpkg() has asked). Sets `unsure` to TRUE
+# where dpkg-query could not say: such a file is left, and the uninstall fails for it.
+function(ssp_reason_to_leave reason unsure file hash real_folder)
   set(left "")
   set(${unsure} FALSE PARENT_SCOPE)
   get_filename_component(folder "${file}" DIRECTORY)
@@ -67,7 +67,7 @@ function(ssp_reason_to_leave reason unsure file hash real_folder dpkg_query)
     endif()
   endif()
   if(left STREQUAL "")
-    ssp_package_owning(owner doubt "${dpkg_query}" "${file}")
+    ssp_package_owning(owner doubt "${file}")
     if(owner)
       set(left "the package ${owner} now owns it")
     elseif(doubt)
@@ -140,7 +140,11 @@ endfunction()
 # user, whose own folders on the way the rule below would only call another user's.
 ssp_refuse_an_untrusted_record("${home}" "${ssp_record}")
 ssp_refuse_folders_others_may_change("the record" "${ssp_record}")
-ssp_lock_place("${home}" "uninstall from ${home}")
+# Where the lock cannot be made or opened (a read-only mount), neither can the files be removed.
+ssp_read_record("${ssp_record}")
+list(JOIN ssp_recorded_files "\n  " recorded)
+ssp_lock_place("${home}" "uninstall from ${home}" "nothing was removed. Could not remove, since "
+  "the install's folder may not be written (a read-only file system?):\n  ${recorded}")
 ssp_read_record("${ssp_record}")
 ssp_refuse_a_record_from_elsewhere("${home}" "${ssp_record}")
 ssp_refuse_folders_others_may_change("what it removes" ${ssp_recorded_files}
@@ -155,7 +159,7 @@ foreach(file IN LISTS ssp_recorded_files)
     list(APPEND present_files "${file}")
   endif()
 endforeach()
-ssp_ask_dpkg_once("${dpkg_query}" ${present_files})
+ssp_ask_dpkg("${dpkg_query}" ${present_files})
 set(failed_files "")
 set(failed_hashes "")
 set(failed_real_folders "")
@@ -168,7 +172,7 @@ foreach(file IN LISTS ssp_recorded_files)
   if(NOT EXISTS "${file}" AND NOT IS_SYMLINK "${file}")
     continue()
   endif()
-  ssp_reason_to_leave(reason unsure "${file}" "${hash}" "${real_folder}" "${dpkg_query}")
+  ssp_reason_to_leave(reason unsure "${file}" "${hash}" "${real_folder}")
   if(reason)
     message(STATUS "Left ${file}: ${reason}")
     if(unsure)
@@ -192,9 +196,8 @@ endforeach()
 # script before running it); else they stay, for the uninstall run again.
 if(NOT failures)
   # With a record, or a step of the uninstall, that a full disk kept from being written whole.
-  file(GLOB unfinished LIST_DIRECTORIES false "${ssp_record}.new-*"
-    "${home}/uninstall.cmake.new-*" "${home}/record_tools.cmake.new-*")
-  file(REMOVE "${ssp_record}" ${unfinished})
+  file(GLOB unfinished LIST_DIRECTORIES true "${home}/.new-*")
+  file(REMOVE_RECURSE "${ssp_record}" ${unfinished})
   # The lock goes last: an install that waits for it finds no record, and starts anew.
   file(REMOVE "${home}/uninstall.cmake" "${home}/record_tools.cmake" "${home}/cmake.lock")
 endif()

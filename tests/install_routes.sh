@@ -276,6 +276,7 @@ a_group_writable_folder() { mkdir gw && chmod 775 gw; }
 a_world_writable_folder() { mkdir ww && chmod 777 ww; }
 # A link of root's, whose own path seems safe, into a folder its group may write.
 a_link_into_a_group_writable_folder() { mkdir -p gw/real && chmod 775 gw && ln -s gw/real lnk; }
+a_folder_an_acl_lets_another_user_write() { mkdir acl && setfacl -m u:nobody:rwx acl; }
 a_file_in_the_way() { mkdir q && echo "in the way" > q/share; }
 
 # A staged install beside a real one into the same prefix: the staged uninstall removes the staged
@@ -633,15 +634,35 @@ race_lane() {
   done
 }
 
+# after_a_kill FOLDER: what is left in FOLDER of an install into FOLDER/p that was killed, once
+# the build folder's uninstall has run, and once an install and its uninstall have run after it;
+# nothing where all is well. The first uninstall removes every folder the killed install made but
+# one of its own name made to be renamed into place, which the next install removes.
+after_a_kill() {
+  local folder=$1 prefix=$1/p
+  timeout "$limit" cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake" > /dev/null 2>&1
+  if [[ -e $prefix ]]; then
+    echo "left $(cd "$folder" && find p | tr '\n' ' ')"
+  elif ! timeout "$limit" cmake --install "$build" --prefix "$prefix" > "$folder/log" 2>&1 ||
+    ! timeout "$limit" cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake" >> "$folder/log" 2>&1
+  then
+    echo "then: $(last_lines "$folder/log")"
+  elif [[ -n $(ls -A "$folder" | grep -v '^calls$\|^pid$\|^log$') ]]; then
+    echo "then left $(cd "$folder" && find . | tr '\n' ' ')"
+  fi
+}
+
 # Installs killed (SIGKILL, which nothing can catch) at each command they run: stand-ins for the
-# commands the install's steps run (id, stat, test, mkdir, env, realpath) count the calls, and the
-# Kth kills the install before it runs; K from 1 up to the install's last command, 8 at once, each
-# into a fresh prefix. After each, the build folder's uninstall leaves nothing.
+# commands the install's steps run (id, stat, test, mkdir, env, realpath, ls) count the calls,
+# and the Kth kills the install before it runs; K from 1 up to the install's last command, 8 at
+# once, each into a fresh prefix. Then at random moments: 20 installs (100 where SSP_ROUTES_FULL
+# is set) each killed after 0 to 1.5 times as long as a whole install takes. After each, nothing
+# is left (after_a_kill).
 killed_installs() {
   local name="installs killed at each command they run, then uninstalled"
   local place="$work/killed" stand_ins="$work/killed/stand-ins" command calls
   mkdir -p "$stand_ins"
-  for command in id stat test mkdir env realpath; do
+  for command in id stat test mkdir env realpath ls; do
     printf '#!/bin/sh
 count=$(($(cat "$SSP_CALLS") + 1)); echo $count > "$SSP_CALLS"
 [ $count = "$SSP_KILL_AT" ] && kill -KILL "$(cat "$SSP_INSTALLER")"
@@ -649,15 +670,14 @@ exec %s "$@"
 ' "$(type -P "$command")" > "$stand_ins/$command"
     chmod 755 "$stand_ins/$command"
   done
-  # kill_at K: the install killed at its Kth command; prints what its uninstall left.
+  # kill_at K: the install killed at its Kth command; prints what is left.
   kill_at() {
     local folder="$place/$1" prefix="$place/$1/p"
     mkdir -p "$folder" && echo 0 > "$folder/calls"
     SSP_CALLS="$folder/calls" SSP_KILL_AT=$1 SSP_INSTALLER="$folder/pid" PATH="$stand_ins:$PATH" \
       timeout "$limit" bash -c 'echo $$ > "$0" && exec cmake --install "$1" --prefix "$2"' \
       "$folder/pid" "$build" "$prefix" > /dev/null 2>&1
-    timeout "$limit" cmake -DPREFIX="$prefix" -P "$build/uninstall.cmake" > /dev/null 2>&1
-    [[ -e $prefix ]] && echo "killed at command $1: left $(cd "$folder" && find p | tr '\n' ' ')"
+    after_a_kill "$folder" | sed "s/^/killed at command $1: /"
   }
   # How many commands a whole install runs.
   kill_at 0 > /dev/null 2>&1
@@ -671,6 +691,27 @@ exec %s "$@"
   local left
   left=$(cat "$logs"/killed-* | head -n 2 | tr '\n' ' ')
   report "$name" "${left:-ok: killed at each of its $calls commands, nothing left}"
+
+  name="installs killed at random moments, then uninstalled"
+  local start took kills=20 round
+  [[ -z ${SSP_ROUTES_FULL:-} ]] || kills=100
+  start=$(date +%s%N)
+  cmake --install "$build" --prefix "$place/timed/p" > /dev/null 2>&1
+  took=$((($(date +%s%N) - start) / 1000000))
+  for round in $(seq "$kills"); do
+    (
+      folder="$place/random-$round"
+      mkdir -p "$folder"
+      delay=$((RANDOM % (took * 3 / 2 + 1)))
+      timeout -s KILL "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))" \
+        cmake --install "$build" --prefix "$folder/p" > /dev/null 2>&1
+      after_a_kill "$folder" | sed "s/^/killed after $delay ms: /" > "$logs/random-kill-$round"
+    ) 2> /dev/null &
+    ((round % 8 == 0)) && wait
+  done
+  wait
+  left=$(cat "$logs"/random-kill-* | head -n 2 | tr '\n' ' ')
+  report "$name" "${left:-ok: $kills killed within $((took * 3 / 2)) ms, nothing left}"
 }
 
 # An uninstall that may not remove a file fails, names it and why, and keeps the record, so that
@@ -804,6 +845,44 @@ full_at_steps() {
     umount "$fs"
     [[ $outcome == ok ]] || break
   done
+  report "$name" "$outcome"
+}
+
+# On a file system made read-only since the install, the uninstall can remove nothing: it fails,
+# naming each file it could not remove, and removes nothing; once the file system may be written
+# again, it removes everything.
+read_only_mount() {
+  local name="an uninstall on a read-only file system"
+  if ((EUID != 0)); then
+    report "$name" "ok: skipped, needs root to mount a small file system"
+    return
+  fi
+  local place="$work/read-only-$mask" log="$logs/read-only-$mask" outcome=ok before
+  local fs="$place/fs"
+  mkdir -p "$fs"
+  if ! mount -t tmpfs -o size=16m,mode=755 ssp-routes "$fs" 2> /dev/null; then
+    report "$name" "ok: skipped, no tmpfs may be mounted here"
+    return
+  fi
+  if ! install_into "$place" "$log" "" "$fs/p"; then
+    outcome="install failed: $(last_lines "$log")"
+  else
+    mount -o remount,ro "$fs"
+    before=$(listing "$place")
+    if uninstall_from_build "$place" "$log" "" "$fs/p"; then
+      outcome="the uninstall said it finished"
+    elif ! said "$log" "Could not remove, since the install's folder may not be written" ||
+      ! said "$log" "$fs/p/bin/selection-sort-practice-show-passes"; then
+      outcome="not said: $(last_lines "$log")"
+    elif [[ $(listing "$place") != "$before" ]]; then
+      outcome="it changed something"
+    fi
+    mount -o remount,rw "$fs"
+    if ! uninstall_from_build "$place" "$log" "" "$fs/p" || [[ -e $fs/p ]]; then
+      outcome="then the uninstall: $(last_lines "$log")"
+    fi
+  fi
+  umount "$fs"
   report "$name" "$outcome"
 }
 
@@ -1288,9 +1367,9 @@ lock_of_another() {
 }
 
 # A record another user puts in while the install makes its folders is never read: a stand-in
-# for the `test` the install runs just before it makes them makes them first, as that user
-# racing it could, with that user's record inside (a copy of a real one, which names a file of
-# root's), and the install stops without reading it.
+# for the `mkdir` with which the install makes its first folder makes the prefix first, as that
+# user racing it could, with that user's record inside (a copy of a real one, which names a file
+# of root's), and the install stops without reading it.
 planted_while_made() {
   local name="a record put in while its folder is made: not read"
   needs_nobody "$name" || return
@@ -1301,21 +1380,145 @@ planted_while_made() {
     report "$name" "install failed: $(last_lines "$log")"
     return
   fi
-  cp "$other/$home/install-record.cmake" "$place/theirs"
-  printf '#!/bin/sh\n"%s" "$@"; status=$?\nif [ ! -e "%s" ]; then\n  mkdir -p "%s" && cp "%s" "%s" && chown -R nobody "%s"\nfi\nexit $status\n' \
-    "$(type -P test)" "$prefix" "$prefix/$home" "$place/theirs" "$prefix/$home/install-record.cmake" \
-    "$prefix" > "$fake/test"
-  chmod 755 "$fake/test"
+  sed "s|$other|$prefix|g" "$other/$home/install-record.cmake" > "$place/theirs"
+  local real_mkdir
+  real_mkdir=$(type -P mkdir)
+  printf '#!/bin/sh\nif [ ! -e "%s" ]; then\n  "%s" -p "%s" && cp "%s" "%s" && chown -R nobody "%s"\nfi\nexec "%s" "$@"\n' \
+    "$prefix" "$real_mkdir" "$prefix/$home" "$place/theirs" "$prefix/$home/install-record.cmake" \
+    "$prefix" "$real_mkdir" > "$fake/mkdir"
+  chmod 755 "$fake/mkdir"
   if PATH="$fake:$PATH" install_into "$place" "$log" "" "$prefix"; then
     outcome="the install went through"
-  elif ! said "$log" "appeared in a folder this install had just made; it is not read"; then
+  elif ! said "$log" "it was made meanwhile, and $prefix belongs to nobody"; then
     outcome="no reason given: $(last_lines "$log")"
-  elif [[ -e $prefix/bin ]]; then
-    outcome="it copied files"
+  elif [[ -e $prefix/bin || -n $(find "$place" -maxdepth 1 -name '.selection-sort-practice-new-*') ]]
+  then
+    outcome="it made or copied something: $(find "$place" -maxdepth 2 | tr '\n' ' ')"
   elif ! uninstall_from_build "$place" "$log" "" "$other" || [[ -e $other ]]; then
     outcome="the other install's uninstall: $(last_lines "$log")"
   fi
   report "$name" "$outcome"
+}
+
+# What /usr/bin/python3 -c runs as another user with STOP [TARGET] to try, until the file STOP
+# is there, everything that user could do to an install under the folder TARGET: make a file
+# in each folder, open each file for writing, and open each lock (a lock held on it would keep
+# the install waiting); says each thing that it could do, once.
+intruder='
+import os, sys
+stop, target = sys.argv[1], sys.argv[2]
+done = set()
+def did(what):
+    if what not in done:
+        done.add(what)
+        print(what, flush=True)
+while not os.path.exists(stop):
+    for folder, _, names in os.walk(target):
+        try:
+            os.close(os.open(os.path.join(folder, "planted"), os.O_WRONLY | os.O_CREAT, 0o644))
+            did("made a file in " + folder)
+        except OSError:
+            pass
+        for name in names:
+            path = os.path.join(folder, name)
+            if name == "planted" or os.path.islink(path):
+                continue
+            try:
+                os.close(os.open(path, os.O_RDONLY if name == "cmake.lock" else os.O_WRONLY))
+                did(("opened " if name == "cmake.lock" else "could write ") + path)
+            except OSError:
+                pass'
+
+# intruder_runs STOP TARGET LOG: runs the intruder as nobody beside this shell, into LOG.
+intruder_runs() {
+  setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups /usr/bin/python3 -c \
+    "$intruder" "$1" "$2" > "$3" 2>&1 &
+  intruder=$!
+}
+
+# As root, under a folder of root's (mode 0755, which the rule trusts) whose default ACL grants
+# another user everything in whatever is made below it: that user, trying all the time, can write
+# nothing the install makes, nor open its lock, in any of 5 rounds of install and uninstall (25
+# where SSP_ROUTES_FULL is set); every round installs and uninstalls wholly.
+default_acl_race() {
+  local name="a default ACL for another user above the install"
+  needs_nobody "$name" || return
+  if ! command -v setfacl > /dev/null || ! command -v setpriv > /dev/null ||
+    [[ ! -x /usr/bin/python3 ]]; then
+    report "$name" "ok: skipped, needs setfacl, setpriv and /usr/bin/python3"
+    return
+  fi
+  local place="$work/acl-$mask" log="$logs/acl-$mask" outcome=ok round rounds=5
+  [[ -z ${SSP_ROUTES_FULL:-} ]] || rounds=25
+  mkdir -p "$place/acl" && chmod 755 "$place" "$place/acl"
+  if ! setfacl -d -m u:nobody:rwx "$place/acl" 2> /dev/null; then
+    report "$name" "ok: skipped, this file system takes no ACL"
+    return
+  fi
+  intruder_runs "$place/stop" "$place/acl" "$logs/acl-intruder-$mask"
+  for round in $(seq "$rounds"); do
+    if ! install_into "$place" "$log" "" "$place/acl/p"; then
+      outcome="round $round: the install failed: $(last_lines "$log")"
+    elif ! uninstall_from_build "$place" "$log" "" "$place/acl/p"; then
+      outcome="round $round: the uninstall failed: $(last_lines "$log")"
+    elif [[ -e $place/acl/p ]]; then
+      outcome="round $round: left $(find "$place/acl/p" | head -n 3 | tr '\n' ' ')"
+    fi
+    [[ $outcome == ok ]] || break
+  done
+  touch "$place/stop"
+  wait "$intruder"
+  if [[ -s $logs/acl-intruder-$mask ]]; then
+    outcome="the other user $(head -n 2 "$logs/acl-intruder-$mask" | tr '\n' ' ')"
+  fi
+  report "$name" "${outcome/#ok/ok: $rounds rounds, nothing the other user could write}"
+}
+
+# As root, a stage (DESTDIR) to be made in a folder anyone may write whose sticky bit root owns,
+# as /tmp: another user makes it too, with a link inside to a folder of root's, once the install
+# has begun, after a random delay (a shell loop that tries at once, and a later one). The install
+# either refuses, since the stage is that user's, or makes the stage its own, where that user can
+# write nothing: in no round is root's folder touched or anything of that user's in a stage root
+# installed into. 10 rounds (50 where SSP_ROUTES_FULL is set).
+sticky_stage_race() {
+  local name="another user making a stage in a sticky folder"
+  needs_nobody "$name" || return
+  local place="$work/sticky-stage-$mask" log="$logs/sticky-stage-$mask" outcome=ok round
+  local sticky="$place/sticky" victim="$place/roots" rounds=10 refused=0 installed=0
+  [[ -z ${SSP_ROUTES_FULL:-} ]] || rounds=50
+  mkdir -p "$sticky" "$victim" && chmod 755 "$place" && chmod 1777 "$sticky"
+  echo "root's own" > "$victim/copyright"
+  for round in $(seq "$rounds"); do
+    local stage="$sticky/stage$round"
+    "${nobody[@]}" sh -c 'sleep "$2"; mkdir "$0" 2> /dev/null &&
+      mkdir -p "$0/usr/local/share/doc" &&
+      ln -s "$1" "$0/usr/local/share/doc/selection-sort-practice"' "$stage" "$victim" \
+      "$(printf '0.%03d' $((RANDOM % 400)))" &
+    local intruder=$!
+    DESTDIR=$stage timeout "$limit" cmake --install "$build" > "$log" 2>&1
+    local status=$?
+    wait "$intruder"
+    if ((status == 0)); then
+      installed=$((installed + 1))
+      if [[ -n $(find "$stage" ! -user root) ]]; then
+        outcome="round $round: the other user's in the stage: $(find "$stage" ! -user root)"
+      elif ! DESTDIR=$stage timeout "$limit" cmake -P "$build/uninstall.cmake" > "$log" 2>&1 ||
+        [[ -e $stage ]]; then
+        outcome="round $round: the uninstall: $(last_lines "$log")"
+      fi
+    elif said "$log" "$stage belongs to nobody" || said "$log" "$stage/usr belongs to nobody"
+    then
+      refused=$((refused + 1))
+    else
+      outcome="round $round: $(last_lines "$log")"
+    fi
+    if [[ $(cat "$victim/copyright" 2> /dev/null) != "root's own" || $(ls "$victim") != copyright ]]
+    then
+      outcome="round $round: root's folder changed"
+    fi
+    [[ $outcome == ok ]] || break
+  done
+  report "$name" "${outcome/#ok/ok: $refused of $rounds refused, $installed installed and undone}"
 }
 
 # An uninstall waits for the lock of an install into the same place: with the lock held as an
@@ -1426,6 +1629,13 @@ paths_cases() {
     "%/gw may be written by its group"
   setup=a_world_writable_folder refused "a folder anyone may write on the way" "" "%/ww/p" \
     "%/ww may be written by every user"
+  # Where the group's bits are an ACL's mask, the refusal says so.
+  if command -v setfacl > /dev/null && id nobody > /dev/null 2>&1; then
+    setup=a_folder_an_acl_lets_another_user_write refused "a folder an ACL lets others write" "" \
+      "%/acl/p" "%/acl may be written by its group, $(id -gn), or a user or group its ACL names"
+  else
+    report "a folder an ACL lets others write: refused" "ok: skipped, needs setfacl and nobody"
+  fi
   # The rule reads the real path too: named through a link, the folder its group may write is
   # still on the way.
   setup=a_link_into_a_group_writable_folder refused "a link into a folder its group may write" "" \
@@ -1471,6 +1681,7 @@ interrupted_cases() {
   half_way "a full file system, undone" bin full
   full_at_rewrite
   full_at_steps
+  read_only_mount
   without_build_folder
 }
 
@@ -1488,6 +1699,8 @@ builds_cases() {
 users_cases() {
   distrusted
   planted_while_made
+  default_acl_race
+  sticky_stage_race
   lock_of_another
   uninstall_waits_for_the_lock
   sudo_forgotten
