@@ -16,13 +16,11 @@ function(ssp_refuse_garbling_paths)
       "${ssp_build_folder}|the build folder's path")
     string(REGEX REPLACE "\\|[^|]*$" "" path "${path_and_name}")
     string(REGEX REPLACE "^.*\\|" "" name "${path_and_name}")
-    foreach(character IN ITEMS ";" "[" "]" "$" "{" "}" "\\")
-      string(FIND "${path}" "${character}" at)
-      if(at GREATER_EQUAL 0)
-        message(FATAL_ERROR "Cannot install to \"${path}\": a '${character}' in ${name} would "
-          "split or garble the paths of the install's record; nothing was copied")
-      endif()
-    endforeach()
+    string(REGEX MATCH "[][;\${}\\]" character "${path}")
+    if(NOT character STREQUAL "")
+      message(FATAL_ERROR "Cannot install to \"${path}\": a '${character}' in ${name} would "
+        "split or garble the paths of the install's record; nothing was copied")
+    endif()
     if(path MATCHES "^(.*(^|/)\\.\\.)(/|$)")
       set(up_to_dots "${CMAKE_MATCH_1}")
       get_filename_component(by_name "${up_to_dots}" ABSOLUTE)
@@ -39,11 +37,9 @@ function(ssp_refuse_garbling_paths)
   endforeach()
 endfunction()
 
-# Where the install lands, into the caller's ssp_prefix (absolute), ssp_base (what a relative
-# folder follows), ssp_destdir (absolute or empty), ssp_rule_folders (each rule's folder,
-# absolute, DESTDIR before it), ssp_planned_paths (each file the rules plan, as the install's
-# manifest names it) and ssp_planned_files (the same with DESTDIR), ssp_home (the install's own
-# folder) and ssp_record.
+# Where the install lands: ssp_prefix, ssp_base (what a relative folder follows), ssp_destdir,
+# ssp_rule_folders (with DESTDIR), ssp_planned_paths (as the manifest names the files),
+# ssp_planned_files (with DESTDIR), ssp_home (the install's own folder) and ssp_record.
 macro(ssp_find_where_it_lands)
   set(ssp_prefix "${CMAKE_INSTALL_PREFIX}")
   if(ssp_prefix STREQUAL "")
@@ -155,13 +151,10 @@ function(ssp_missing_folders out)
   set(${out} "${all}" PARENT_SCOPE)
 endfunction()
 
-# Makes the install's own folder, where it is not there, with every folder missing on the way to
-# it, each private (ssp_make_private), with the lock and a record that names them inside: all
-# under a name of this run's own beside the first of them, then renamed into place at once, so
-# that an install killed at any moment leaves either none of them or all of them recorded (or
-# that folder of its own name, which the next install into the place removes). The folders made
-# are appended to the caller's ssp_folders_made. Where the place appeared meanwhile, made by
-# another install, this makes nothing and the caller goes on as with one that was there.
+# Makes the install's own folder where it is not there, and every folder missing above it, each
+# private, with the lock and a record naming them inside, under a name of the run's own beside the
+# first of them; then renames that into place, so that a kill leaves all of them recorded or none
+# (but that folder, which the next install removes). Appends them to the caller's ssp_folders_made.
 function(ssp_make_home)
   ssp_nearest_there(above rest "${ssp_home}")
   if(rest STREQUAL "")
@@ -251,14 +244,10 @@ function(ssp_refuse_a_home_of_another)
   endforeach()
 endfunction()
 
-# The record as it stands before anything more is made or copied: every folder this install is
-# about to make (each one missing on the way to a folder of a rule), and every file it is about
-# to write, its hash "pending", where nothing is yet or where an earlier install recorded it (a
-# re-install, perhaps from another build, writes other bytes there). So an install that stops at
-# any point can be undone by the uninstall, which is put beside the record next; the last step
-# replaces this with the record of what was written. A file of someone else's in the way is
-# recorded only once this install has written over it. The folders recorded go into the caller's
-# ssp_folders_made.
+# The record before anything more is made or copied, so that an install stopped at any point can
+# be undone: every folder about to be made, and every file about to be written, "pending", where
+# nothing is yet or an earlier install recorded it (someone else's file in the way is recorded
+# once it is written over). The folders recorded go into the caller's ssp_folders_made.
 function(ssp_record_before_copying)
   ssp_read_record("${ssp_record}")
   ssp_missing_folders(to_make ${ssp_rule_folders})

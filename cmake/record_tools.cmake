@@ -1,12 +1,9 @@
 # SPDX-License-Identifier: MIT
-# The record of an install, as the install's first and last steps and the uninstall read and
-# write it, and the checks all three share. The record lives in the install's own folder under
-# its prefix (share/selection-sort-practice, with DESTDIR before it), beside the uninstall and
-# this file, so that it outlives the build folder and every build folder that installs into one
-# prefix shares it. It holds, for each file the install wrote (or, while it runs, is about to
-# write), its SHA-256 ("pending" until the install's end) and the real path of its folder; for
-# each folder the install made, its real path; and its own folder, by name and real path, so
-# that a record moved or reached through a link is known for one.
+# The install's record and the checks that the install's steps and the uninstall share. The
+# record lives in the install's own folder (PREFIX/share/selection-sort-practice, under DESTDIR),
+# so that it outlives the build folder. It holds each file written (or about to be), with its
+# SHA-256 ("pending" until the install's end) and its folder's real path; each folder made, with
+# its real path; and its own folder by name and real path, so that a moved record is known.
 cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 
 set(ssp_record_scalars destdir prefix home home_real)
@@ -23,13 +20,10 @@ function(ssp_record_folder out destdir prefix data)
   set(${out} "${destdir}${base}/${data}/selection-sort-practice" PARENT_SCOPE)
 endfunction()
 
-# Reads the record at `record`, where there is one, into the ssp_recorded_* variables (empty
-# where there is none) and its four lists of files and folders also into ssp_files, ssp_hashes,
-# ssp_real_folders and ssp_folders. The record is data, read in the form ssp_write_record() gives
-# it and never run: whatever it holds can make this stop, never do anything else. One that is
-# not in that form (cut short, garbled, written by hand), whose lists do not match, or that names
-# no folder is refused, since it cannot say what the install wrote. A macro, so that the
-# variables are the caller's.
+# Reads the record at `record`, if any, into the caller's ssp_recorded_* variables, and its lists
+# of files and folders also into ssp_files, ssp_hashes, ssp_real_folders and ssp_folders. It is
+# data, never run: a record not in ssp_write_record()'s form, whose lists do not match, or that
+# names no folder stops this, since it cannot say what the install wrote.
 macro(ssp_read_record record)
   foreach(ssp_name IN LISTS ssp_record_scalars ssp_record_lists)
     set(ssp_recorded_${ssp_name} "")
@@ -116,10 +110,9 @@ function(ssp_write_record path destdir prefix files hashes real_folders folders
   ssp_write_readable("${path}" "${text}")
 endfunction()
 
-# Makes the folder `path` (whose folder is there), private to the runner (0700, whatever the
-# umask; a default ACL above it then grants no one else anything), and checks that it is the
-# runner's own; sets `why` to "" where it is, else to why not. A folder that was there already,
-# even an empty one, is a failure: someone else may have made it.
+# Makes the folder `path` private (0700 whatever the umask; a default ACL above it then grants no
+# one else anything) and checks it is the runner's; `why` is "" or why not. A folder there
+# already, even an empty one, is a failure: someone else may have made it.
 function(ssp_make_private why path)
   # In the C locale, so that its message has the ASCII quotes stripped below.
   execute_process(COMMAND env LC_ALL=C mkdir -m 700 -- "${path}" RESULT_VARIABLE failed
@@ -132,12 +125,10 @@ function(ssp_make_private why path)
   set(${why} "${reason}" PARENT_SCOPE)
 endfunction()
 
-# Writes `text` to `path`, 0644 whatever the umask: first into a folder of this run's own beside
-# it, made private (where another user may read the file's folder, a default ACL may let them
-# write a new file in it until its mode is set), then renamed over `path`, so that it is never
-# half written. file(WRITE) says nothing of a full disk (it leaves the file empty or short), so
-# the file is read back first; where it is not whole, `path` is left as it was and this stops,
-# saying so, and saying what comes after `text` (what undoes the work so far) where there is more.
+# Writes `text` to `path`, 0644: into a private folder beside it (a default ACL could let others
+# write a new file in `path`'s folder until its mode is set), read back (file(WRITE) says nothing
+# of a full disk), then renamed over `path`, which a failure leaves as it was; the message then
+# ends with the words after `text`.
 function(ssp_write_readable path text)
   get_filename_component(folder "${path}" DIRECTORY)
   get_filename_component(name "${path}" NAME)
@@ -208,10 +199,9 @@ function(ssp_real_paths out folders)
   set(${out} "${real}" PARENT_SCOPE)
 endfunction()
 
-# What stat says of each of the PATHs, following links where `follow` is true: into `out`, one
-# entry a path, in order, each "uid|owner|mode|group|kind" (no name is in it, so none can break
-# it), in the C locale, since a file's kind is translated in others; empty where stat could not
-# read them all. ssp_stat_fields() takes an entry apart.
+# What stat says of each of the PATHs (following links where `follow` is true), into `out`: an
+# entry "uid|owner|mode|group|kind" each, in the C locale (kinds are translated in others); empty
+# where it could not read them all. ssp_stat_fields() takes an entry apart.
 function(ssp_stat out follow)
   set(dereference "")
   if(follow)
@@ -243,12 +233,9 @@ macro(ssp_stat_fields entry)
   set(other_rights "${CMAKE_MATCH_4}")
 endmacro()
 
-# Whether `path` (a record, the folder that holds one, a lock, or a folder just made) may be
-# trusted by the user running this: it is theirs, it is not a link, and no one else may write it
-# (the folders above it are ssp_check_folders_on_the_way's); with `exact_mode`, also that its
-# mode is that. Into `out`, empty where it may, else why not; into `installer`, the name of its
-# owner where that is another user, else empty. Another user who could write a record could make
-# this user remove files that user chose.
+# Whether `path` (a record, its folder, a lock, a folder just made) is the runner's: theirs, no
+# link, writable by no one else, and of the mode a fourth argument names, if any. `out` is "" or
+# why not; `installer` is its owner's name where that is another user, else "".
 function(ssp_check_own path out installer)
   execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
   ssp_stat(about FALSE "${path}")
@@ -271,13 +258,10 @@ function(ssp_check_own path out installer)
   endif()
 endfunction()
 
-# Asks dpkg-query (`dpkg_query`, where there is one) once which packages own the FILEs after it,
-# each by its path as written and by its folder's real path (the same file is /bin/x and
-# /usr/bin/x where /usr is merged, and dpkg knows it by one of them): one call costs about as
-# much as one for a single file. Where it answers for all (status 0, or 1 where some belong to no
-# package), that answer is taken; any other answer is not, and each path is asked alone, so that
-# the doubt reported is its own (a path with a newline is asked alone too, since dpkg's lines
-# could not tell it apart). ssp_package_owning() gives what was found of each FILE.
+# Asks dpkg-query (`dpkg_query`, if found) once which packages own the FILEs, each by its path
+# and by its folder's real path (/bin/x is /usr/bin/x where /usr is merged). Its answer is taken
+# where it has status 0 or 1; with any other, each path is asked alone, so that a doubt is its own
+# (as is a path with a newline, which dpkg's lines would garble). ssp_package_owning() tells.
 function(ssp_ask_dpkg dpkg_query)
   set(all "")
   set(alone "")
@@ -340,9 +324,8 @@ function(ssp_take_dpkg_answer answer asked)
   endforeach()
 endfunction()
 
-# What ssp_ask_dpkg() found of `file`: into `owner`, the package that owns it, or ""; into
-# `doubt`, where dpkg-query could not say and no package was found, what it answered, or "". An
-# answer it is not sure of is never taken for "none".
+# What ssp_ask_dpkg() found of `file`: `owner`, its package or ""; `doubt`, what dpkg-query
+# answered where it could not say and found no package, or "" (a doubt is never "none").
 function(ssp_package_owning owner doubt file)
   set(${owner} "" PARENT_SCOPE)
   set(unsure "")
@@ -361,14 +344,11 @@ function(ssp_package_owning owner doubt file)
   set(${doubt} "${unsure}" PARENT_SCOPE)
 endfunction()
 
-# The rule every install and uninstall holds to, as OpenSSH's StrictModes does: every folder on
-# the way from / down to each of the PATHs (to the nearest part of it that is there, where the
-# rest is still to be made), by the path as named and by its real path, belongs to root or to the
-# user running this and may be written by no one else; a root-owned folder with the sticky bit,
-# as /tmp is, excepted, since there no one may rename or remove what another made (the install
-# makes what it needs there private, and fails where someone else made it first). Where one is
-# not so, another user could swap what lies below it between a check and the act. Sets
-# `distrust` to what is wrong with the first such folder, or to "" where every one is trusted.
+# The rule, as OpenSSH's StrictModes: every folder from / down to each of the PATHs (to the part
+# that is there), by the path as named and by its real path, is root's or the runner's and
+# writable by no one else, but for a sticky folder of root's, as /tmp, where no one may rename
+# what another made (and the install fails where someone else made what it makes). Else another
+# user could swap what lies below between a check and the act. `distrust` is "" or the fault.
 function(ssp_check_folders_on_the_way distrust)
   execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(folders "")
@@ -423,20 +403,17 @@ function(ssp_check_folders_on_the_way distrust)
   endforeach()
 endfunction()
 
-# Takes the lock of the install's folder `home` (its cmake.lock, the runner's alone: mode 0600,
-# so that no other user can open it, and so none can lock it and keep an install or uninstall
-# waiting for as long as they like) for the rest of this process, waiting a minute at most for
-# another install or uninstall into the same place. Stops, saying so, where that one is still
-# running then, or where the lock cannot be made or opened (a read-only folder): `what` names
-# this run, and the words after it say what that leaves, for the message.
+# Takes the lock of the install's folder `home`, its cmake.lock (0600, so that no other user can
+# hold it), for the rest of this process, waiting a minute at most for another install or
+# uninstall there. Stops where that still runs, or where the lock cannot be made or opened (a
+# read-only folder): `what` names this run and the words after it what that leaves.
 function(ssp_lock_place home what)
   string(JOIN "" then ${ARGN})
   set(lock "${home}/cmake.lock")
   if(IS_SYMLINK "${lock}" OR IS_DIRECTORY "${lock}")
     message(FATAL_ERROR "Cannot ${what}: ${lock} is not the lock file it should be; ${then}")
   endif()
-  # A lock that is not 0600 (an older version's) is made anew, since whoever opened it then may
-  # lock it still: made privately beside, and put in place only where no lock is by then.
+  # One not 0600 (an older version's) is made anew, privately: whoever opened it may hold it.
   set(why "")
   if(EXISTS "${lock}")
     ssp_check_own("${lock}" loose installer 600)
