@@ -156,7 +156,8 @@ endfunction()
 # first of them; then renames that into place, so that a kill leaves all of them recorded or none
 # (but that folder, which the next install removes). Appends them to the caller's ssp_folders_made.
 function(ssp_make_home)
-  ssp_nearest_there(above rest "${ssp_home}")
+  set(above "${ssp_home_there}")  # as the rule found it: what was made there since is not taken
+  set(rest "${ssp_home_missing}")
   if(rest STREQUAL "")
     return()
   endif()
@@ -324,6 +325,7 @@ endif()
 
 set(ssp_keeps_record TRUE)
 ssp_refuse_packages_files()
+ssp_nearest_there(ssp_home_there ssp_home_missing "${ssp_home}")
 ssp_refuse_folders_others_may_change()
 set(ssp_folders_made "")
 ssp_make_home()

@@ -1,13 +1,10 @@
 # SPDX-License-Identifier: MIT
 # Removes one install of selection-sort-practice, as its record says: its files, then the
-# folders it made, deepest first, each only if empty. Nothing else: no file it did not write or
-# that changed since, no file reached through a folder swapped since, no file the system's
-# package manager owns, no folder that was there before. A file it should remove but cannot
-# fails it (status 1), naming each, and stays in the record, so that running it again finishes
-# the work. Every install puts this beside its record, in PREFIX/share/selection-sort-practice:
-#   cmake -P PREFIX/share/selection-sort-practice/uninstall.cmake
-# and `cmake -P <build folder>/uninstall.cmake` runs it for the install from that folder.
-# Only the user who installed may run it, and only on a record no one else may change.
+# folders it made, deepest first, each only if empty; no file changed since, reached through a
+# folder swapped since, or a package's, and no folder that was there before. A file it cannot
+# remove fails it (status 1) and stays in the record, for the uninstall run again. Every install
+# puts it beside its record: cmake -P PREFIX/share/selection-sort-practice/uninstall.cmake (and
+# `cmake -P <build folder>/uninstall.cmake` runs it). Only the installer may run it.
 cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 if(NOT DEFINED ssp_record)
   set(ssp_record "${CMAKE_CURRENT_LIST_DIR}/install-record.cmake")
@@ -173,17 +170,15 @@ foreach(file IN LISTS ssp_recorded_files)
     continue()
   endif()
   ssp_reason_to_leave(reason unsure "${file}" "${hash}" "${real_folder}")
+  set(why "")
   if(reason)
     message(STATUS "Left ${file}: ${reason}")
     if(unsure)
-      list(APPEND failures "${file}: ${reason}")
-      list(APPEND failed_files "${file}")
-      list(APPEND failed_hashes "${hash}")
-      list(APPEND failed_real_folders "${real_folder}")
+      set(why "${reason}")
     endif()
-    continue()
+  else()
+    ssp_remove_file(why "${file}")
   endif()
-  ssp_remove_file(why "${file}")
   if(NOT why STREQUAL "")
     list(APPEND failures "${file}: ${why}")
     list(APPEND failed_files "${file}")

@@ -1438,7 +1438,7 @@ intruder_runs() {
 
 # As root, under a folder of root's (mode 0755, which the rule trusts) whose default ACL grants
 # another user everything in whatever is made below it: that user, trying all the time, can write
-# nothing the install makes, nor open its lock, in any of 5 rounds of install and uninstall (25
+# nothing the install makes, nor open its lock, in any of 5 rounds of install and uninstall (100
 # where SSP_ROUTES_FULL is set); every round installs and uninstalls wholly.
 default_acl_race() {
   local name="a default ACL for another user above the install"
@@ -1449,7 +1449,7 @@ default_acl_race() {
     return
   fi
   local place="$work/acl-$mask" log="$logs/acl-$mask" outcome=ok round rounds=5
-  [[ -z ${SSP_ROUTES_FULL:-} ]] || rounds=25
+  [[ -z ${SSP_ROUTES_FULL:-} ]] || rounds=100
   mkdir -p "$place/acl" && chmod 755 "$place" "$place/acl"
   if ! setfacl -d -m u:nobody:rwx "$place/acl" 2> /dev/null; then
     report "$name" "ok: skipped, this file system takes no ACL"
@@ -1475,25 +1475,25 @@ default_acl_race() {
 }
 
 # As root, a stage (DESTDIR) to be made in a folder anyone may write whose sticky bit root owns,
-# as /tmp: another user makes it too, with a link inside to a folder of root's, once the install
-# has begun, after a random delay (a shell loop that tries at once, and a later one). The install
+# as /tmp: another user makes it too, empty or with a link inside to a folder of root's, once the
+# install has begun, after a random delay. The install
 # either refuses, since the stage is that user's, or makes the stage its own, where that user can
 # write nothing: in no round is root's folder touched or anything of that user's in a stage root
-# installed into. 10 rounds (50 where SSP_ROUTES_FULL is set).
+# installed into. 10 rounds (100 where SSP_ROUTES_FULL is set).
 sticky_stage_race() {
   local name="another user making a stage in a sticky folder"
   needs_nobody "$name" || return
   local place="$work/sticky-stage-$mask" log="$logs/sticky-stage-$mask" outcome=ok round
-  local sticky="$place/sticky" victim="$place/roots" rounds=10 refused=0 installed=0
-  [[ -z ${SSP_ROUTES_FULL:-} ]] || rounds=50
+  local sticky="$place/sticky" victim="$place/roots" rounds=10 refused=0 meanwhile=0 installed=0
+  [[ -z ${SSP_ROUTES_FULL:-} ]] || rounds=100
   mkdir -p "$sticky" "$victim" && chmod 755 "$place" && chmod 1777 "$sticky"
   echo "root's own" > "$victim/copyright"
   for round in $(seq "$rounds"); do
     local stage="$sticky/stage$round"
-    "${nobody[@]}" sh -c 'sleep "$2"; mkdir "$0" 2> /dev/null &&
-      mkdir -p "$0/usr/local/share/doc" &&
-      ln -s "$1" "$0/usr/local/share/doc/selection-sort-practice"' "$stage" "$victim" \
-      "$(printf '0.%03d' $((RANDOM % 400)))" &
+    # In odd rounds the stage alone, empty; in even ones with the link.
+    "${nobody[@]}" sh -c 'sleep "$2"; mkdir "$0" && [ "$3" = 1 ] || { mkdir -p "$0/usr/local/share/doc" &&
+      ln -s "$1" "$0/usr/local/share/doc/selection-sort-practice"; }' "$stage" "$victim" \
+      "$(printf '0.%03d' $((RANDOM % 400)))" $((round % 2)) 2> /dev/null &
     local intruder=$!
     DESTDIR=$stage timeout "$limit" cmake --install "$build" > "$log" 2>&1
     local status=$?
@@ -1509,6 +1509,7 @@ sticky_stage_race() {
     elif said "$log" "$stage belongs to nobody" || said "$log" "$stage/usr belongs to nobody"
     then
       refused=$((refused + 1))
+      ! said "$log" "it was made meanwhile" || meanwhile=$((meanwhile + 1))
     else
       outcome="round $round: $(last_lines "$log")"
     fi
@@ -1518,7 +1519,8 @@ sticky_stage_race() {
     fi
     [[ $outcome == ok ]] || break
   done
-  report "$name" "${outcome/#ok/ok: $refused of $rounds refused, $installed installed and undone}"
+  report "$name" "${outcome/#ok/ok: $refused of $rounds refused ($meanwhile made meanwhile), \
+$installed installed and undone}"
 }
 
 # An uninstall waits for the lock of an install into the same place: with the lock held as an
