@@ -1,23 +1,15 @@
 # SPDX-License-Identifier: MIT
 # Every install rule of the project goes through ssp_install(), which takes install()'s own
-# arguments and records the folders they name and the files they will write. Around the rules,
-# two steps of the install itself:
-#
-# - first (cmake/install_begin.cmake), before anything is copied: refuses a path the record could
-#   not hold, a file a package owns, and a folder on the way that another user could change;
-#   writes the install's record with every folder it is about to make and every file it is about
-#   to write, then makes those folders, each 0755 whatever the umask;
-# - last (cmake/install_end.cmake): records what this install wrote, each file with its hash, in
-#   the record that lives with the uninstall that reads it (cmake/record_tools.cmake).
-#
-# A rule written with install() itself would escape both: the configuration stops if one is found.
+# arguments and records the files they will write. Around the rules, two steps of the install:
+# first (cmake/install_begin.cmake) the checks, the record of what the install is about to make
+# and write, and its folders, made private; last (cmake/install_end.cmake) the record of what it
+# wrote, each file with its hash, and the folders opened. A rule written with install() itself
+# would escape both: the configuration stops if one is found.
 if(NOT SSP_INSTALL)
   function(ssp_install)
   endfunction()
   return()
 endif()
-
-set_property(GLOBAL PROPERTY SSP_INSTALL_FOLDERS "")
 
 set_property(GLOBAL PROPERTY SSP_INSTALL_PLANNED "")
 
@@ -26,7 +18,6 @@ function(ssp_install)
   if(NOT rule_DESTINATION)
     message(FATAL_ERROR "ssp_install(${ARGV}) names no DESTINATION")
   endif()
-  set_property(GLOBAL APPEND PROPERTY SSP_INSTALL_FOLDERS "${rule_DESTINATION}")
   # The files it will write, so that the install's first step can record them before it copies.
   list(REMOVE_ITEM rule_TARGETS RUNTIME)
   foreach(target IN LISTS rule_TARGETS)
@@ -47,8 +38,8 @@ foreach(step IN ITEMS install_begin.cmake install_end.cmake record_tools.cmake u
   configure_file("${CMAKE_CURRENT_LIST_DIR}/${step}" "${ssp_install_steps}/${step}" COPYONLY)
 endforeach()
 
-# The first step. It reads the folders from a file written once the configuration has named them
-# all.
+# The first step. It reads the files planned from a file written once the configuration has named
+# them all.
 install(CODE "include([==[${CMAKE_CURRENT_BINARY_DIR}/install_folders.cmake]==])
   include([==[${CMAKE_CURRENT_BINARY_DIR}/install_planned.cmake]==])
   include([==[${ssp_install_steps}/install_begin.cmake]==])")
@@ -56,10 +47,8 @@ install(CODE "include([==[${CMAKE_CURRENT_BINARY_DIR}/install_folders.cmake]==])
 # Called after every other command of the top folder: the last step, and the check that no rule
 # escaped ssp_install() in `files` (relative to the top folder).
 function(ssp_finish_install_rules)
-  get_property(folders GLOBAL PROPERTY SSP_INSTALL_FOLDERS)
-  list(REMOVE_DUPLICATES folders)
   file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/install_folders.cmake" CONTENT
-    "set(ssp_install_folders [==[@folders@]==])\nset(ssp_build_folder [==[@CMAKE_CURRENT_BINARY_DIR@]==])\nset(ssp_data_folder [==[@CMAKE_INSTALL_DATADIR@]==])\n"
+    "set(ssp_build_folder [==[@CMAKE_CURRENT_BINARY_DIR@]==])\nset(ssp_data_folder [==[@CMAKE_INSTALL_DATADIR@]==])\n"
     @ONLY)
   get_property(planned GLOBAL PROPERTY SSP_INSTALL_PLANNED)
   file(GENERATE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/install_planned.cmake" CONTENT
