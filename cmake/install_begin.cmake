@@ -275,7 +275,7 @@ function(ssp_write_uninstall_steps)
     "`${build_uninstall}` removes what it wrote")
   foreach(step IN ITEMS uninstall.cmake record_tools.cmake)
     file(READ "${CMAKE_CURRENT_LIST_DIR}/${step}" text)
-    ssp_write_readable("${ssp_home}/${step}" "${text}"
+    ssp_write_file("${ssp_home}/${step}" "${text}" 644 FALSE
       "; nothing more was copied. `${build_uninstall}` removes what this install wrote")
   endforeach()
 endfunction()

@@ -99,7 +99,7 @@ function(ssp_write_record path destdir prefix files hashes real_folders folders
     endforeach()
     string(APPEND text ")\n")
   endforeach()
-  ssp_write_readable("${path}" "${text}")
+  ssp_write_file("${path}" "${text}" 644 FALSE)
 endfunction()
 
 # Makes the folder `path` private (0700 whatever the umask; a default ACL above it then grants no
@@ -117,11 +117,11 @@ function(ssp_make_private why path)
   set(${why} "${reason}" PARENT_SCOPE)
 endfunction()
 
-# Writes `text` to `path`, 0644: into a private folder beside it (a default ACL could let others
-# write a new file in `path`'s folder until its mode is set), read back (file(WRITE) says nothing
-# of a full disk), then renamed over `path`, which a failure leaves as it was; the message then
-# ends with the words after `text`.
-function(ssp_write_readable path text)
+# Writes `text` to `path`, of mode 644 or 600 (`mode`): into a private folder beside it (a default
+# ACL could let others write a new file in `path`'s folder until its mode is set), read back
+# (file(WRITE) says nothing of a full disk), then renamed over `path` (where `keep` is false; else
+# only where no `path` is), which a failure leaves as it was; its message ends with the ARGN.
+function(ssp_write_file path text mode keep)
   get_filename_component(folder "${path}" DIRECTORY)
   get_filename_component(name "${path}" NAME)
   string(TIMESTAMP now "%s%f" UTC)  # to the microsecond: string(RANDOM) is seeded by the second
@@ -138,8 +138,16 @@ function(ssp_write_readable path text)
     message(FATAL_ERROR "Could not write ${path}: what was written is not whole (is the disk "
       "full?), so it was left as it was" ${ARGN})
   endif()
-  file(CHMOD "${private}/${name}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
-  file(RENAME "${private}/${name}" "${path}")
+  set(readable "")
+  if(mode STREQUAL "644")
+    set(readable GROUP_READ WORLD_READ)
+  endif()
+  file(CHMOD "${private}/${name}" FILE_PERMISSIONS OWNER_READ OWNER_WRITE ${readable})
+  if(keep)
+    file(RENAME "${private}/${name}" "${path}" NO_REPLACE RESULT ignored)
+  else()
+    file(RENAME "${private}/${name}" "${path}")
+  endif()
   file(REMOVE_RECURSE "${private}")
 endfunction()
 
@@ -401,7 +409,6 @@ function(ssp_lock_place home what)
     message(FATAL_ERROR "Cannot ${what}: ${lock} is not the lock file it should be; ${then}")
   endif()
   # One not 0600 (an older version's) is made anew, privately: whoever opened it may hold it.
-  set(why "")
   if(EXISTS "${lock}")
     ssp_check_own("${lock}" loose installer 600)
     if(loose)
@@ -409,28 +416,16 @@ function(ssp_lock_place home what)
     endif()
   endif()
   if(NOT EXISTS "${lock}")
-    string(TIMESTAMP now "%s%f" UTC)
-    set(private "${home}/.new-${now}-lock")
-    ssp_make_private(why "${private}")
-    if(why STREQUAL "")
-      file(TOUCH "${private}/cmake.lock")
-      file(CHMOD "${private}/cmake.lock" FILE_PERMISSIONS OWNER_READ OWNER_WRITE)
-      file(RENAME "${private}/cmake.lock" "${lock}" NO_REPLACE RESULT ignored)
-      file(REMOVE_RECURSE "${private}")
-    endif()
+    ssp_write_file("${lock}" "" 600 TRUE "; ${then}")
   endif()
   # CMake's lock stops the run with its own words where it cannot open the lock for writing.
   execute_process(COMMAND test -w "${lock}" RESULT_VARIABLE unwritable)
-  if(unwritable EQUAL 0)
-    file(LOCK "${home}" DIRECTORY GUARD PROCESS TIMEOUT 60 RESULT_VARIABLE why)
-  elseif(why STREQUAL "")
-    set(why "it may not be written")
+  if(NOT unwritable EQUAL 0)
+    message(FATAL_ERROR "Cannot ${what}: its lock ${lock} cannot be opened for writing; ${then}")
   endif()
-  if(why MATCHES "Timeout")
+  file(LOCK "${home}" DIRECTORY GUARD PROCESS TIMEOUT 60 RESULT_VARIABLE busy)
+  if(busy)
     message(FATAL_ERROR "Cannot ${what}: another install or uninstall there has held "
-      "${lock} for a minute (${why}); nothing was changed. Try again once it ends")
-  elseif(why)
-    message(FATAL_ERROR "Cannot ${what}: its lock ${lock} cannot be made or opened (${why}); "
-      "${then}")
+      "${lock} for a minute (${busy}); nothing was changed. Try again once it ends")
   endif()
 endfunction()
