@@ -15,39 +15,10 @@ if(NOT EXISTS "${ssp_record}")
   message(FATAL_ERROR "Nothing to uninstall: no install record in ${home}")
 endif()
 
-# A record is read only where the user running this wrote it and no one else could have: one
-# another user could change could name any file this user may remove. Stops the uninstall,
-# naming whom to run it as, where it is not so.
-function(ssp_refuse_an_untrusted_record home record)
-  ssp_check_own("${record}" distrust installer)
-  if(distrust AND installer STREQUAL "root")
-    message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
-      "installed (with sudo): sudo cmake -P ${home}/uninstall.cmake")
-  elseif(distrust AND installer)
-    message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
-      "installed (${installer}): cmake -P ${home}/uninstall.cmake")
-  elseif(distrust)
-    message(FATAL_ERROR "Nothing was removed: ${distrust}, so another user could have changed "
-      "what it lists; the uninstall reads only a record that no one else could have written")
-  endif()
-endfunction()
-
-# The record read must be the one written here: not another install's, moved or linked to this
-# place. Stops the uninstall where it is not.
-function(ssp_refuse_a_record_from_elsewhere home record)
-  file(REAL_PATH "${home}" home_real)
-  if(NOT ssp_recorded_home STREQUAL home OR NOT ssp_recorded_home_real STREQUAL home_real)
-    message(FATAL_ERROR "Nothing was removed: ${record} is the record of the install whose "
-      "record was written in ${ssp_recorded_home} (${ssp_recorded_home_real}), not here "
-      "(${home_real})")
-  endif()
-endfunction()
-
 # Sets `reason` to why `file` must be left, or to "" where it is still the one the install wrote:
-# reached through the folder it was written through (`real_folder`; none swapped for a link
-# since), unchanged (`hash`, or "pending" for a file an install that stopped wrote), and owned by
-# no package, as far as dpkg-query is sure (ssp_ask_dpkg() has asked). Sets `unsure` to TRUE
-# where dpkg-query could not say: such a file is left, and the uninstall fails for it.
+# reached through the same real folder, unchanged (`hash`; "pending" where an install stopped),
+# and no package's as far as dpkg-query is sure. `unsure` is TRUE where dpkg-query could not say:
+# such a file is left, and the uninstall fails for it.
 function(ssp_reason_to_leave reason unsure file hash real_folder)
   set(left "")
   set(${unsure} FALSE PARENT_SCOPE)
@@ -75,55 +46,21 @@ function(ssp_reason_to_leave reason unsure file hash real_folder)
   set(${reason} "${left}" PARENT_SCOPE)
 endfunction()
 
-# Removes `file`; sets `why` to "" where it is gone, else to the reason it is not (rm's: busy, a
-# read-only file system).
+# Removes `file`; `why` is "" where it is gone, else rm's reason (busy, a read-only file system).
 function(ssp_remove_file why file)
   message(STATUS "Removing ${file}")
   # In the C locale, so that its message has the ASCII quotes stripped below.
-  execute_process(COMMAND env LC_ALL=C rm -f -- "${file}" RESULT_VARIABLE not_removed
-    ERROR_VARIABLE reason ERROR_STRIP_TRAILING_WHITESPACE)
-  if(NOT not_removed EQUAL 0 OR EXISTS "${file}" OR IS_SYMLINK "${file}")
-    string(REGEX REPLACE "^rm: cannot remove '.*': " "" reason "${reason}")
-    if(reason STREQUAL "")
-      set(reason "still there after rm")
-    endif()
-    set(${why} "${reason}" PARENT_SCOPE)
-  else()
-    set(${why} "" PARENT_SCOPE)
+  execute_process(COMMAND env LC_ALL=C rm -f -- "${file}" ERROR_VARIABLE reason
+    ERROR_STRIP_TRAILING_WHITESPACE)
+  string(REGEX REPLACE "^rm: cannot remove '.*': " "" reason "${reason}")
+  if(reason STREQUAL "" AND (EXISTS "${file}" OR IS_SYMLINK "${file}"))
+    set(reason "still there after rm")
   endif()
+  set(${why} "${reason}" PARENT_SCOPE)
 endfunction()
 
-# Removes the folders the install made, deepest first, each only where it is empty and still
-# resolves to the folder the install made.
-function(ssp_remove_folders)
-  # Deepest first whatever order the record has them in (installs made at once merge theirs):
-  # sorted, a folder comes before those below it, so the reverse puts them first.
-  set(folders ${ssp_recorded_folders})
-  list(SORT folders)
-  list(REVERSE folders)
-  foreach(folder IN LISTS folders)
-    list(FIND ssp_recorded_folders "${folder}" index)
-    if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
-      continue()
-    endif()
-    list(GET ssp_recorded_folder_real_paths ${index} real_path)
-    file(REAL_PATH "${folder}" real_path_now)
-    if(NOT real_path_now STREQUAL real_path)
-      message(STATUS "Left ${folder}: it now leads to ${real_path_now}, not to the folder the "
-        "install made")
-      continue()
-    endif()
-    # rmdir removes a folder only when it is empty.
-    execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_QUIET)
-    if(kept EQUAL 0)
-      message(STATUS "Removed ${folder}")
-    endif()
-  endforeach()
-endfunction()
-
-# Every folder on the way to the record, and then to each file it names, is root's or this
-# user's and no one else's to write (record_tools.cmake): else another user could swap what the
-# uninstall reads or removes between its checks and its acts. Nothing is read or removed before.
+# Every folder on the way to each PATH is root's or this user's alone (record_tools.cmake), else
+# another user could swap what the uninstall reads or removes between its checks and its acts.
 function(ssp_refuse_folders_others_may_change what)
   ssp_check_folders_on_the_way(distrust ${ARGN})
   if(distrust)
@@ -133,9 +70,20 @@ function(ssp_refuse_folders_others_may_change what)
   endif()
 endfunction()
 
-# Whose record it is first: run by root on a user's install, the uninstall is to be run as that
-# user, whose own folders on the way the rule below would only call another user's.
-ssp_refuse_an_untrusted_record("${home}" "${ssp_record}")
+# The record is read only where this user wrote it and no one else could have: one another user
+# could change could name any file this user may remove. Whose it is comes first: run by root on
+# a user's install, the uninstall is to be run as that user.
+ssp_check_own("${ssp_record}" distrust installer)
+if(distrust AND installer STREQUAL "root")
+  message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
+    "installed (with sudo): sudo cmake -P ${home}/uninstall.cmake")
+elseif(distrust AND installer)
+  message(FATAL_ERROR "Nothing was removed: ${distrust}. Run the uninstall as the user who "
+    "installed (${installer}): cmake -P ${home}/uninstall.cmake")
+elseif(distrust)
+  message(FATAL_ERROR "Nothing was removed: ${distrust}, so another user could have changed "
+    "what it lists; the uninstall reads only a record that no one else could have written")
+endif()
 ssp_refuse_folders_others_may_change("the record" "${ssp_record}")
 # Where the lock cannot be made or opened (a read-only mount), neither can the files be removed.
 ssp_read_record("${ssp_record}")
@@ -143,7 +91,13 @@ list(JOIN ssp_recorded_files "\n  " recorded)
 ssp_lock_place("${home}" "uninstall from ${home}" "nothing was removed. Could not remove, since "
   "the install's folder may not be written (a read-only file system?):\n  ${recorded}")
 ssp_read_record("${ssp_record}")
-ssp_refuse_a_record_from_elsewhere("${home}" "${ssp_record}")
+# The record must be the one written here, not another install's moved or linked here.
+file(REAL_PATH "${home}" home_real)
+if(NOT ssp_recorded_home STREQUAL home OR NOT ssp_recorded_home_real STREQUAL home_real)
+  message(FATAL_ERROR "Nothing was removed: ${ssp_record} is the record of the install whose "
+    "record was written in ${ssp_recorded_home} (${ssp_recorded_home_real}), not here "
+    "(${home_real})")
+endif()
 ssp_refuse_folders_others_may_change("what it removes" ${ssp_recorded_files}
   ${ssp_recorded_folders})
 
@@ -157,16 +111,12 @@ foreach(file IN LISTS ssp_recorded_files)
   endif()
 endforeach()
 ssp_ask_dpkg("${dpkg_query}" ${present_files})
-set(failed_files "")
-set(failed_hashes "")
-set(failed_real_folders "")
-set(failures "")
-set(index 0)
-foreach(file IN LISTS ssp_recorded_files)
-  list(GET ssp_recorded_hashes ${index} hash)
-  list(GET ssp_recorded_real_folders ${index} real_folder)
-  math(EXPR index "${index} + 1")
-  if(NOT EXISTS "${file}" AND NOT IS_SYMLINK "${file}")
+foreach(list IN ITEMS failed_files failed_hashes failed_real_folders failures)
+  set(${list} "")
+endforeach()
+foreach(file hash real_folder IN ZIP_LISTS ssp_recorded_files ssp_recorded_hashes
+    ssp_recorded_real_folders)
+  if(NOT file IN_LIST present_files)
     continue()
   endif()
   ssp_reason_to_leave(reason unsure "${file}" "${hash}" "${real_folder}")
@@ -188,23 +138,43 @@ foreach(file IN LISTS ssp_recorded_files)
 endforeach()
 
 # With every file gone, the record goes, and the uninstall with it (CMake has read this whole
-# script before running it); else they stay, for the uninstall run again.
+# script before running it), with what a write that failed left; the lock last, so that an
+# install that waits for it finds no record and starts anew.
 if(NOT failures)
-  # With a record, or a step of the uninstall, that a full disk kept from being written whole.
   file(GLOB unfinished LIST_DIRECTORIES true "${home}/.new-*")
   file(REMOVE_RECURSE "${ssp_record}" ${unfinished})
-  # The lock goes last: an install that waits for it finds no record, and starts anew.
   file(REMOVE "${home}/uninstall.cmake" "${home}/record_tools.cmake" "${home}/cmake.lock")
 endif()
 
-ssp_remove_folders()
+# The folders, deepest first whatever the record's order (sorted, a folder comes before those
+# below it), each only where it still resolves to the folder made, and only if empty.
+set(folders ${ssp_recorded_folders})
+list(SORT folders)
+list(REVERSE folders)
+foreach(folder IN LISTS folders)
+  list(FIND ssp_recorded_folders "${folder}" index)
+  list(GET ssp_recorded_folder_real_paths ${index} real_path)
+  if(NOT IS_DIRECTORY "${folder}" OR IS_SYMLINK "${folder}")
+    continue()
+  endif()
+  file(REAL_PATH "${folder}" real_path_now)
+  if(NOT real_path_now STREQUAL real_path)
+    message(STATUS "Left ${folder}: it now leads to ${real_path_now}, not to the folder the "
+      "install made")
+    continue()
+  endif()
+  execute_process(COMMAND rmdir -- "${folder}" RESULT_VARIABLE kept ERROR_QUIET)
+  if(kept EQUAL 0)
+    message(STATUS "Removed ${folder}")
+  endif()
+endforeach()
 
 if(NOT failures)
   return()
 endif()
-# The record keeps what is still there, so that the uninstall run again finishes the work; left
-# as it was where nothing could be removed. What could not be removed is said first, so that a
-# rewrite that fails too (a full disk) still leaves it on the screen.
+# The record keeps what is still there, left as it was where nothing could be removed. What
+# could not be removed is said first, so that a rewrite that fails too (a full disk) leaves it
+# on the screen.
 foreach(failure IN LISTS failures)
   message(STATUS "Could not remove ${failure}")
 endforeach()
