@@ -1,10 +1,8 @@
 # SPDX-License-Identifier: MIT
-# The last step of every install (see install_rules.cmake): the record of what it wrote
-# (record_tools.cmake), read by the uninstall, with each file's SHA-256 and the real path of its
-# folder as the kernel resolves it now, so that the uninstall removes a file only where it is
-# still the one written, reached through the same folders. It takes over the record the first
-# step wrote; an install made again into the same place keeps the folders the first one made and
-# adds its files, each with what this install wrote.
+# The last step of every install (see install_rules.cmake): the record of what it wrote, each
+# file with its SHA-256 and its folder's real path now, so that the uninstall removes a file only
+# where it is still the one written, reached through the same folders; added to what an earlier
+# install into the same place recorded.
 cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 if(NOT ssp_keeps_record)
   return()

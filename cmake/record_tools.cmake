@@ -6,6 +6,7 @@
 # its real path; and its own folder by name and real path, so that a moved record is known.
 cmake_policy(VERSION 3.25)  # a script has no project to set its policies
 
+execute_process(COMMAND id -u OUTPUT_VARIABLE ssp_me OUTPUT_STRIP_TRAILING_WHITESPACE)
 set(ssp_record_scalars destdir prefix home home_real)
 set(ssp_record_lists files hashes real_folders folders folder_real_paths)
 
@@ -169,20 +170,6 @@ function(ssp_nearest_there there rest path)
   set(${rest} "${missing}" PARENT_SCOPE)
 endfunction()
 
-# The absolute `path` and every folder above it, up to /, into `out`.
-function(ssp_path_and_above out path)
-  set(all "")
-  while(NOT path STREQUAL "")
-    list(APPEND all "${path}")
-    get_filename_component(parent "${path}" DIRECTORY)
-    if(parent STREQUAL path)
-      break()
-    endif()
-    set(path "${parent}")
-  endwhile()
-  set(${out} "${all}" PARENT_SCOPE)
-endfunction()
-
 # The real paths of the folders named by `folders`, into `out`. A folder not made yet is taken as
 # the real path of the nearest folder above it that is there, and the rest of its name: where it
 # will be once made.
@@ -237,7 +224,6 @@ endmacro()
 # link, writable by no one else, and of the mode a fourth argument names, if any. `out` is "" or
 # why not; `installer` is its owner's name where that is another user, else "".
 function(ssp_check_own path out installer)
-  execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
   ssp_stat(about FALSE "${path}")
   set(${installer} "" PARENT_SCOPE)
   set(${out} "" PARENT_SCOPE)
@@ -246,7 +232,7 @@ function(ssp_check_own path out installer)
     return()
   endif()
   ssp_stat_fields("${about}")
-  if(NOT uid STREQUAL me)
+  if(NOT uid STREQUAL ssp_me)
     set(${out} "${path} belongs to ${owner}" PARENT_SCOPE)
     set(${installer} "${owner}" PARENT_SCOPE)
   elseif(kind STREQUAL "symbolic link")
@@ -258,14 +244,17 @@ function(ssp_check_own path out installer)
   endif()
 endfunction()
 
-# Asks dpkg-query (`dpkg_query`, if found) once which packages own the FILEs, each by its path
-# and by its folder's real path (/bin/x is /usr/bin/x where /usr is merged). Its answer is taken
+# Asks dpkg-query (`dpkg_query`, if found) once which packages own those FILEs that are there, by
+# path and by folder's real path (/bin/x is /usr/bin/x where /usr is merged). Its answer is taken
 # where it has status 0 or 1; with any other, each path is asked alone, so that a doubt is its own
 # (as is a path with a newline, which dpkg's lines would garble). ssp_package_owning() tells.
 function(ssp_ask_dpkg dpkg_query)
   set(all "")
   set(alone "")
   foreach(file IN LISTS ARGN)
+    if(NOT EXISTS "${file}" AND NOT IS_SYMLINK "${file}")
+      continue()
+    endif()
     get_filename_component(folder "${file}" DIRECTORY)
     get_filename_component(name "${file}" NAME)
     file(REAL_PATH "${folder}" real_folder)
@@ -345,24 +334,24 @@ endfunction()
 # what another made (and the install fails where someone else made what it makes). Else another
 # user could swap what lies below between a check and the act. `distrust` is "" or the fault.
 function(ssp_check_folders_on_the_way distrust)
-  execute_process(COMMAND id -u OUTPUT_VARIABLE me OUTPUT_STRIP_TRAILING_WHITESPACE)
   set(folders "")
   foreach(path IN LISTS ARGN)
     ssp_nearest_there(at rest "${path}")
-    # The folders of the path as named, but for links (whose own mode says nothing; where they
-    # lead is on the real path).
-    ssp_path_and_above(named "${at}")
-    foreach(folder IN LISTS named)
-      if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
-        list(APPEND folders "${folder}")
-      endif()
-    endforeach()
     file(REAL_PATH "${at}" real)
-    if(NOT IS_DIRECTORY "${real}")
-      get_filename_component(real "${real}" DIRECTORY)
-    endif()
-    ssp_path_and_above(above "${real}")
-    list(APPEND folders ${above})
+    # Up from the path as named, and from its real path; links left out (their own mode says
+    # nothing, and where they lead is on the real path).
+    foreach(folder IN ITEMS "${at}" "${real}")
+      while(TRUE)
+        if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}")
+          list(APPEND folders "${folder}")
+        endif()
+        get_filename_component(parent "${folder}" DIRECTORY)
+        if(parent STREQUAL folder OR parent STREQUAL "")
+          break()
+        endif()
+        set(folder "${parent}")
+      endwhile()
+    endforeach()
   endforeach()
   # Sorted, a folder comes before every folder below it: the one named is the highest at fault.
   list(REMOVE_DUPLICATES folders)
@@ -375,7 +364,7 @@ function(ssp_check_folders_on_the_way distrust)
   endif()
   foreach(folder entry IN ZIP_LISTS folders entries)
     ssp_stat_fields("${entry}")
-    if(NOT uid STREQUAL "0" AND NOT uid STREQUAL me)
+    if(NOT uid STREQUAL "0" AND NOT uid STREQUAL ssp_me)
       set(${distrust} "${folder} belongs to ${owner} (mode ${mode})" PARENT_SCOPE)
       return()
     elseif(uid STREQUAL "0" AND special MATCHES "[1357]")

@@ -104,19 +104,13 @@ ssp_refuse_folders_others_may_change("what it removes" ${ssp_recorded_files}
 # Each file goes only where it is still the one the install wrote. What is left on purpose is
 # named; what cannot be removed fails the uninstall and stays in the record.
 find_program(dpkg_query dpkg-query)
-set(present_files "")
-foreach(file IN LISTS ssp_recorded_files)
-  if(EXISTS "${file}" OR IS_SYMLINK "${file}")
-    list(APPEND present_files "${file}")
-  endif()
-endforeach()
-ssp_ask_dpkg("${dpkg_query}" ${present_files})
+ssp_ask_dpkg("${dpkg_query}" ${ssp_recorded_files})
 foreach(list IN ITEMS failed_files failed_hashes failed_real_folders failures)
   set(${list} "")
 endforeach()
 foreach(file hash real_folder IN ZIP_LISTS ssp_recorded_files ssp_recorded_hashes
     ssp_recorded_real_folders)
-  if(NOT file IN_LIST present_files)
+  if(NOT EXISTS "${file}" AND NOT IS_SYMLINK "${file}")
     continue()
   endif()
   ssp_reason_to_leave(reason unsure "${file}" "${hash}" "${real_folder}")
