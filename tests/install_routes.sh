@@ -750,6 +750,20 @@ no_right() {
   report "an uninstall that may not remove a file" "$outcome"
 }
 
+# small_fs NAME DIR SIZE: a tmpfs of SIZE (as mount takes it) mounted on DIR, made if need be, as
+# root; where it cannot be, reports NAME as skipped and fails.
+small_fs() {
+  if ((EUID != 0)); then
+    report "$1" "ok: skipped, needs root to mount a small file system"
+    return 1
+  fi
+  mkdir -p "$2"
+  if ! mount -t tmpfs -o "size=$3,mode=755" ssp-routes "$2" 2> /dev/null; then
+    report "$1" "ok: skipped, no tmpfs may be mounted here"
+    return 1
+  fi
+}
+
 # An install that stops half way is undone by its uninstall: one that finds a file where it must
 # make a folder, one that may not write into a folder of its own (where this is not root, which
 # may write anywhere), and, as root, one into a full file system (a 48 KiB tmpfs). Each failure
@@ -764,15 +778,7 @@ half_way() {
     return
   fi
   if [[ $kind == full ]]; then
-    if ((EUID != 0)); then
-      report "$name" "ok: skipped, needs root to mount a small file system"
-      return
-    fi
-    mkdir -p "$prefix"
-    if ! mount -t tmpfs -o size=48k,mode=755 ssp-routes "$prefix" 2> /dev/null; then
-      report "$name" "ok: skipped, no tmpfs may be mounted here"
-      return
-    fi
+    small_fs "$name" "$prefix" 48k || return
   fi
   mkdir -p "$(dirname "$prefix/$in_the_way")"
   if [[ $kind == file ]]; then
@@ -798,31 +804,16 @@ half_way() {
   report "$name" "$outcome"
 }
 
-# A full disk while the uninstall rewrites its record (as root, on a small tmpfs, each installed
-# file linked a second time there, so that removing it frees nothing, and dpkg-query unsure of
-# the program alone). The install's folders were there before it, so that the record is short
-# enough for CMake's write to say nothing of the full disk: the check of what it wrote must. The
-# lines naming what could not be removed are on the screen before the rewrite fails, the record
-# stays whole, and once there is room the same uninstall finishes.
 # A disk that fills while the install writes its uninstall's steps beside the record, at each of
 # several sizes: the steps there are whole or not there, never cut short, a failure to write one
 # names the build folder's uninstall, and that uninstall then removes everything.
 full_at_steps() {
   local name="a full disk while the uninstall's steps are written"
-  if ((EUID != 0)); then
-    report "$name" "ok: skipped, needs root to mount a small file system"
-    return
-  fi
   local place="$work/full-steps-$mask" outcome=ok size tool
   local log="$logs/full-steps-$mask"
-  mkdir -p "$place"
   for size in 8 12 16 20 24 32 48 64; do
     local fs="$place/fs-$size"
-    mkdir -p "$fs"
-    if ! mount -t tmpfs -o "size=${size}k,mode=755" ssp-routes "$fs" 2> /dev/null; then
-      report "$name" "ok: skipped, no tmpfs may be mounted here"
-      return
-    fi
+    small_fs "$name" "$fs" "${size}k" || return
     local prefix="$fs/p"
     if install_into "$place" "$log" "" "$prefix"; then
       outcome="${size}k: the install went through"
@@ -853,17 +844,9 @@ full_at_steps() {
 # again, it removes everything.
 read_only_mount() {
   local name="an uninstall on a read-only file system"
-  if ((EUID != 0)); then
-    report "$name" "ok: skipped, needs root to mount a small file system"
-    return
-  fi
   local place="$work/read-only-$mask" log="$logs/read-only-$mask" outcome=ok before
   local fs="$place/fs"
-  mkdir -p "$fs"
-  if ! mount -t tmpfs -o size=16m,mode=755 ssp-routes "$fs" 2> /dev/null; then
-    report "$name" "ok: skipped, no tmpfs may be mounted here"
-    return
-  fi
+  small_fs "$name" "$fs" 16m || return
   if ! install_into "$place" "$log" "" "$fs/p"; then
     outcome="install failed: $(last_lines "$log")"
   else
@@ -886,12 +869,14 @@ read_only_mount() {
   report "$name" "$outcome"
 }
 
+# A full disk while the uninstall rewrites its record (as root, on a small tmpfs, each installed
+# file linked a second time there, so that removing it frees nothing, and dpkg-query unsure of
+# the program alone). The install's folders were there before it, so that the record is short
+# enough for CMake's write to say nothing of the full disk: the check of what it wrote must. The
+# lines naming what could not be removed are on the screen before the rewrite fails, the record
+# stays whole, and once there is room the same uninstall finishes.
 full_at_rewrite() {
   local name="a full disk while the record is rewritten"
-  if ((EUID != 0)); then
-    report "$name" "ok: skipped, needs root to mount a small file system"
-    return
-  fi
   local place="$work/full-rewrite-$mask" log="$logs/full-rewrite-$mask" outcome=ok
   local fs="$place/fs" fake="$place/fake-dpkg"
   local prefix="$fs/p" program="$fs/p/bin/selection-sort-practice"
@@ -901,10 +886,7 @@ full_at_rewrite() {
   for built in "$build"/selection-sort-practice "$build"/selection-sort-practice-*; do
     [[ -f $built && -x $built ]] && size=$((size + $(stat -c %s "$built") / 1024 + 4))
   done
-  if ! mount -t tmpfs -o "size=${size}k,mode=755" ssp-routes "$fs" 2> /dev/null; then
-    report "$name" "ok: skipped, no tmpfs may be mounted here"
-    return
-  fi
+  small_fs "$name" "$fs" "${size}k" || return
   fake_dpkg "$fake" "" "$program"
   local file record="$prefix/$home/install-record.cmake"
   for file in "${files[@]}" "$home/x"; do mkdir -p "$prefix/$(dirname "$file")"; done
